@@ -1,0 +1,2 @@
+#include "dialog/Unit2.h"
+TForm2* Form2 = nullptr;

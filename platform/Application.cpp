@@ -1,0 +1,146 @@
+#include "platform/Application.h"
+
+#include "platform/Form.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication()
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    destroyForms();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::adopt(std::unique_ptr<TForm> form)
+{
+    TForm* created = form.get();
+    m_forms.push_back(std::move(form));
+    created->FormCreate();
+    if (!m_mainForm)
+        m_mainForm = created;
+}
+
+void TApplication::Run()
+{
+    if (!m_mainForm)
+        return;
+    dispatch([this] { m_mainForm->Show(); });
+    while (!m_terminated) {
+        EventSource* events = eventSource();
+        // Idle work runs only when no event is waiting, so whatever a window
+        // reports while it is being set up is handled before the first tick.
+        if (events && events->dispatchPending())
+            continue;
+        std::optional<int> timeout = runIdle();
+        if (m_terminated)
+            break;
+        if (!events) {
+            // A main window without a toolkit can only be a window that was
+            // never shown; nothing can ever arrive for it.
+            break;
+        }
+        events->waitForEvents(timeout);
+    }
+}
+
+std::optional<int> TApplication::runIdle()
+{
+    std::optional<int> soonest;
+    // A client may remove itself while being polled; poll a copy.
+    const std::vector<IdleClient*> clients = m_idleClients;
+    for (IdleClient* client : clients) {
+        if (std::find(m_idleClients.begin(), m_idleClients.end(), client) == m_idleClients.end())
+            continue;
+        int wanted = -1; // no wish
+        dispatch([&] { wanted = client->idle().value_or(-1); });
+        if (wanted >= 0 && (!soonest || wanted < *soonest))
+            soonest = wanted;
+        if (m_terminated)
+            break;
+    }
+    return soonest;
+}
+
+EventSource* TApplication::eventSource() const
+{
+    return m_mainForm ? m_mainForm->eventSource() : nullptr;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+}
+
+void TApplication::Halt()
+{
+    m_terminated = true;
+    throw Halted {};
+}
+
+void TApplication::HandleException(const std::exception& error)
+{
+    std::fprintf(stderr, "vantaline: %s\n", error.what());
+    std::fflush(stderr);
+    for (auto& form : m_forms) {
+        if (EventSource* events = form->eventSource()) {
+            events->showError(error.what());
+            return;
+        }
+    }
+}
+
+void TApplication::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    const std::vector<IdleClient*> clients = m_idleClients;
+    for (IdleClient* client : clients)
+        client->applicationActivated(active);
+}
+
+void TApplication::addIdleClient(IdleClient* client)
+{
+    if (std::find(m_idleClients.begin(), m_idleClients.end(), client) == m_idleClients.end())
+        m_idleClients.push_back(client);
+}
+
+void TApplication::removeIdleClient(IdleClient* client)
+{
+    std::erase(m_idleClients, client);
+}
+
+void TApplication::destroyForms()
+{
+    m_mainForm = nullptr;
+    while (!m_forms.empty()) {
+        // Keep the entry while the form is destroyed, so that anything it
+        // does on the way out still finds the application consistent.
+        std::unique_ptr<TForm> last = std::move(m_forms.back());
+        m_forms.pop_back();
+        last.reset();
+    }
+}
+
+int runProgram(int (*entry)(int, char**), int argc, char** argv)
+{
+    try {
+        return entry(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vantaline: %s\n", error.what());
+    }
+    return EXIT_FAILURE;
+}
+
+} // namespace platform

@@ -1,0 +1,2 @@
+#include "saver/Unit1.h"
+TForm1* Form1 = nullptr;

@@ -1,0 +1,26 @@
+# Shared by scripts/run and scripts/test: install what is missing, build.
+# shellcheck shell=bash
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${VANTALINE_BUILD:-$top/build}"
+
+install_packages() {
+    local wanted=() missing=() name
+    mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$top/scripts/packages.txt")
+    for name in "${wanted[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$name")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build_project() {
+    cmake -S "$top" -B "$build" "$@" >/dev/null
+    cmake --build "$build" -j"$(nproc)"
+}

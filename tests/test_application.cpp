@@ -1,0 +1,174 @@
+#include "FakePlatform.h"
+
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> journal;
+
+// A window kind made for the tests: it records its handlers and shows
+// through a fake toolkit.
+class TestForm : public platform::TForm {
+public:
+    explicit TestForm(std::string name = "form")
+        : m_name(std::move(name))
+    {
+        journal.push_back("construct " + m_name);
+    }
+    ~TestForm() override { journal.push_back("destroy " + m_name); }
+
+    platform::EventSource* eventSource() override { return m_shown ? &events : nullptr; }
+
+    FakeEvents events;
+
+protected:
+    void FormCreate() override { journal.push_back("create " + m_name); }
+    void FormShow() override { journal.push_back("show " + m_name); }
+    void FormClose() override { journal.push_back("close " + m_name); }
+    void showWindow() override { m_shown = true; }
+    void hideWindow() override { journal.push_back("hide " + m_name); }
+
+private:
+    std::string m_name;
+    bool m_shown = false;
+};
+
+struct FormA : TestForm {
+    FormA() : TestForm("A") { }
+};
+struct FormB : TestForm {
+    FormB() : TestForm("B") { }
+};
+struct FailingForm : TestForm {
+    void FormCreate() override { throw platform::Exception("Display mode cannot be changed (640x480 16bit)"); }
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override { journal.clear(); }
+};
+
+TEST_F(ApplicationTest, CreatesInOrderRunsCreateAtOnceAndTheFirstIsMain)
+{
+    FormA* a = nullptr;
+    FormB* b = nullptr;
+    {
+        platform::TApplication app;
+        app.CreateForm(a);
+        EXPECT_EQ(journal, (std::vector<std::string> { "construct A", "create A" }));
+        app.CreateForm(b);
+        EXPECT_EQ(app.MainForm(), a);
+        EXPECT_FALSE(a->Visible());
+        EXPECT_FALSE(b->Visible());
+        a->events.queue.push_back([&] { a->Close(); });
+        app.Run();
+        EXPECT_FALSE(b->Visible()) << "only the main window is shown";
+    }
+    EXPECT_EQ(journal, (std::vector<std::string> {
+                           "construct A", "create A", "construct B", "create B",
+                           "show A", "close A", "hide A", "destroy B", "destroy A" }));
+}
+
+TEST_F(ApplicationTest, ClosingAnotherWindowDoesNotEndTheLoop)
+{
+    platform::TApplication app;
+    FormA* a = nullptr;
+    FormB* b = nullptr;
+    app.CreateForm(a);
+    app.CreateForm(b);
+    a->events.queue.push_back([&] { b->Close(); });
+    app.Run();
+    EXPECT_TRUE(a->events.blockedForever) << "the loop went on waiting after the other window closed";
+}
+
+TEST_F(ApplicationTest, HaltEndsAtOnceWithoutCloseHandlers)
+{
+    platform::TApplication app;
+    FormA* a = nullptr;
+    app.CreateForm(a);
+    a->events.queue.push_back([&] {
+        journal.push_back("handler");
+        platform::Application->Halt();
+        journal.push_back("after halt");
+    });
+    a->events.queue.push_back([&] { journal.push_back("next event"); });
+    app.Run();
+    EXPECT_EQ(journal, (std::vector<std::string> { "construct A", "create A", "show A", "handler" }));
+    EXPECT_TRUE(a->Visible()) << "no close ran";
+    app.destroyForms();
+    EXPECT_EQ(journal.back(), "destroy A");
+}
+
+TEST_F(ApplicationTest, ReportsFailuresAndCarriesOn)
+{
+    platform::TApplication app;
+    FormA* a = nullptr;
+    app.CreateForm(a);
+    a->events.queue.push_back([] { throw platform::Exception("Surface cannot be made"); });
+    a->events.queue.push_back([&] { a->Close(); });
+    testing::internal::CaptureStderr();
+    app.Run();
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a->events.errors, (std::vector<std::string> { "Surface cannot be made" }));
+    EXPECT_NE(written.find("Surface cannot be made"), std::string::npos);
+    EXPECT_EQ(journal.back(), "hide A") << "the loop carried on to the close";
+}
+
+TEST_F(ApplicationTest, ReportsToStandardErrorBeforeAnyWindowIsShown)
+{
+    platform::TApplication app;
+    testing::internal::CaptureStderr();
+    app.HandleException(platform::Exception("Unable to write to GALVENTRIS.INI"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: Unable to write to GALVENTRIS.INI\n");
+}
+
+TEST_F(ApplicationTest, AFailureWhileCreatingEndsTheProgramWithAFailureStatus)
+{
+    auto entry = [](int, char**) {
+        platform::TApplication app;
+        FormA* a = nullptr;
+        FailingForm* failing = nullptr;
+        app.CreateForm(a);
+        app.CreateForm(failing);
+        journal.push_back("not reached");
+        app.Run();
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::runProgram(entry, 0, nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: Display mode cannot be changed (640x480 16bit)\n");
+    EXPECT_EQ(journal, (std::vector<std::string> { "construct A", "create A", "construct form", "destroy form", "destroy A" }));
+}
+
+TEST_F(ApplicationTest, IdleWorkRunsOnlyWhenNoEventIsWaiting)
+{
+    struct Probe : platform::IdleClient {
+        std::optional<int> idle() override
+        {
+            journal.push_back("idle");
+            return 50;
+        }
+        void applicationActivated(bool) override { }
+    } probe;
+    platform::TApplication app;
+    FormA* a = nullptr;
+    app.CreateForm(a);
+    app.addIdleClient(&probe);
+    a->events.queue.push_back([] { journal.push_back("event 1"); });
+    a->events.queue.push_back([] { journal.push_back("event 2"); });
+    int waits = 0;
+    a->events.onWait = [&] {
+        if (++waits == 2)
+            a->events.queue.push_back([&] { a->Close(); });
+    };
+    app.Run();
+    app.removeIdleClient(&probe);
+    EXPECT_EQ(journal, (std::vector<std::string> {
+                           "construct A", "create A", "show A", "event 1", "event 2",
+                           "idle", "idle", "close A", "hide A" }));
+    EXPECT_EQ(a->events.waits, (std::vector<std::optional<int>> { 50, 50 })) << "the loop sleeps until the idle work is due";
+}
+
+} // namespace
