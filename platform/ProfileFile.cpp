@@ -95,6 +95,15 @@ std::string_view lineBreakOf(std::string_view text)
     return text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
 }
 
+// Ends the text's last line, if it is not ended yet. A last line that ends
+// in a bare CR only needs the LF, or it would read with a CR in its value.
+void endLine(std::string& text, std::string_view lineBreak)
+{
+    if (text.empty() || text.back() == '\n')
+        return;
+    text += text.back() == '\r' ? "\n" : lineBreak;
+}
+
 bool readWhole(const std::filesystem::path& file, std::string& contents)
 {
     std::ifstream in(file, std::ios::binary);
@@ -198,15 +207,14 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
     std::string entry = std::string(key) + "=" + std::string(value) + std::string(lineBreak);
     if (sectionFound) {
         std::string result(text.substr(0, lastOfSection->next));
-        if (lastOfSection->next == lastOfSection->end)
-            result += lineBreak; // the section's last line ended the file without a break
+        if (lastOfSection->next == text.size())
+            endLine(result, lineBreak); // the section's last line ended the file
         result += entry;
         result += text.substr(lastOfSection->next);
         return result;
     }
     std::string result(text);
-    if (!result.empty() && result.back() != '\n')
-        result += lineBreak;
+    endLine(result, lineBreak);
     result += "[" + std::string(section) + "]" + std::string(lineBreak) + entry;
     return result;
 }

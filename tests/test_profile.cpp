@@ -63,6 +63,8 @@ TEST(ProfileWrite, EditsOnlyWhatItMust)
         { "[Config]\nA=1\n\n[Other]\nB=2\n", "[Config]\nA=1\nSpeed=7\n\n[Other]\nB=2\n" },
         { "[Config]\nA=1", "[Config]\nA=1\nSpeed=7\n" },
         { "[Config]", "[Config]\nSpeed=7\n" },
+        { "[Config]\r", "[Config]\r\nSpeed=7\n" },
+        { "[Other]\r\nA=1\r", "[Other]\r\nA=1\r\n[Config]\r\nSpeed=7\r\n" },
         { "[Config]\n[Other]\nSpeed=1\n", "[Config]\nSpeed=7\n[Other]\nSpeed=1\n" },
         { "[Config]\nA=1\n[Config]\nSpeed=1\n", "[Config]\nA=1\nSpeed=7\n[Config]\nSpeed=1\n" },
     };
