@@ -1,0 +1,123 @@
+// The settings file under faults: a full file system, writers racing each
+// other, and files that are not what they should be.
+#include "settings/Settings.h"
+
+#include "TempConfig.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+namespace {
+
+std::size_t entriesIn(const std::filesystem::path& directory)
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory), {}));
+}
+
+TEST(SettingsFaults, AFullFileSystemRefusesTheWriteAndKeepsTheOldFile)
+{
+    TempConfig config;
+    const std::filesystem::path mountPoint = config.root() / "small";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); needs root outside a restricted container";
+    ::setenv("XDG_CONFIG_HOME", mountPoint.c_str(), 1);
+    const std::string before = "[Config]\nSpeed=5\n; " + std::string(8000, 'x') + "\n";
+    std::ofstream(mountPoint / "GALVENTRIS.INI", std::ios::binary) << before;
+    {
+        // Fill what is left, so the new copy of the file cannot be written.
+        std::ofstream filler(mountPoint / "filler", std::ios::binary);
+        const std::string block(4096, '\0');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) { }
+    }
+    try {
+        settings::WriteSpeed(7);
+        ADD_FAILURE() << "the write into a full file system was not refused";
+    } catch (const platform::Exception& error) {
+        EXPECT_STREQ(error.what(), "Unable to write to GALVENTRIS.INI");
+    }
+    std::ifstream in(mountPoint / "GALVENTRIS.INI", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_EQ(entriesIn(mountPoint), 2u) << "a temporary file was left behind";
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+TEST(SettingsFaults, RacingWritersLeaveAValidFileWithOneOfTheirValues)
+{
+    TempConfig config;
+    config.write("[Other]\nKeep=1\n[Config]\nSpeed=3\n");
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<pid_t> writers;
+        for (int value : { 11, 22 }) {
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                try {
+                    settings::WriteSpeed(value);
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            writers.push_back(pid);
+        }
+        for (pid_t pid : writers) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const std::string after = config.read();
+        EXPECT_TRUE(after == "[Other]\nKeep=1\n[Config]\nSpeed=11\n" || after == "[Other]\nKeep=1\n[Config]\nSpeed=22\n") << after;
+        EXPECT_EQ(entriesIn(config.root()), 1u) << "a temporary file was left behind";
+    }
+}
+
+TEST(SettingsFaults, FilesThatAreNotSettingsReadAsTheDefaultQuickly)
+{
+    static const struct {
+        const char* name;
+        void (*make)(const std::filesystem::path& file);
+    } cases[] = {
+        { "a directory", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); } },
+        { "a dangling link", [](const std::filesystem::path& file) { std::filesystem::create_symlink(file.parent_path() / "nowhere", file); } },
+        { "binary data", [](const std::filesystem::path& file) {
+             std::string data;
+             for (int i = 0; i < 65536; ++i)
+                 data += static_cast<char>((i * 7919) & 0xFF);
+             std::ofstream(file, std::ios::binary) << data;
+         } },
+        { "10 MB of text", [](const std::filesystem::path& file) {
+             std::ofstream out(file, std::ios::binary);
+             out << "[Config]\n";
+             const std::string line = "Padding=" + std::string(92, 'p') + "\n";
+             for (int i = 0; i < 100 * 1024; ++i)
+                 out << line;
+         } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempConfig config;
+        c.make(config.file());
+        EXPECT_EQ(settings::ReadSpeed(), 6);
+    }
+}
+
+TEST(SettingsFaults, AValueAtTheEndOfALargeFileIsStillFound)
+{
+    TempConfig config;
+    {
+        std::ofstream out(config.file(), std::ios::binary);
+        for (int i = 0; i < 100 * 1024; ++i)
+            out << "Padding" << i << "=" << std::string(80, 'p') << "\n";
+        out << "[Config]\nSpeed=9\n";
+    }
+    EXPECT_EQ(settings::ReadSpeed(), 9);
+}
+
+} // namespace
