@@ -1,0 +1,255 @@
+#include "platform/DialogForm.h"
+
+#include "platform/Application.h"
+#include "platform/DialogControls.h"
+#include "platform/DialogWidgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The dialog's top-level widget. A close request (the caption's close box)
+// goes to the form's Close, which decides whether the window goes away.
+class DialogWidget : public QWidget {
+public:
+    explicit DialogWidget(DialogForm& form)
+        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+        , m_form(form)
+    {
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        if (Application)
+            Application->dispatch([this] { m_form.Close(); });
+    }
+
+private:
+    DialogForm& m_form;
+};
+
+// The loop's view of Qt: events are dispatched from the application's own
+// loop, so every handler returns to it rather than to a loop of Qt's.
+class QtEventSource : public EventSource {
+public:
+    explicit QtEventSource(QWidget* window)
+        : m_window(window)
+    {
+        m_wake.setSingleShot(true);
+    }
+
+    bool dispatchPending() override { return m_loop.processEvents(QEventLoop::AllEvents); }
+
+    void waitForEvents(std::optional<int> timeoutMs) override
+    {
+        // The timer's event alone is enough to end the wait.
+        if (timeoutMs)
+            m_wake.start(*timeoutMs);
+        m_loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        m_wake.stop();
+    }
+
+    bool showError(const std::string& message) override
+    {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantaline"), QString::fromStdString(message), QMessageBox::Ok,
+            m_window->isVisible() ? m_window : nullptr);
+        box.exec();
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    QEventLoop m_loop;
+    QTimer m_wake;
+};
+
+// SIGTERM, SIGINT and SIGHUP while the dialog runs ask the main window to
+// close, as a close box would. The handler only writes to a pipe; the loop
+// sees the pipe become readable and does the rest.
+class TerminationSignals {
+public:
+    TerminationSignals()
+    {
+        if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            m_pipe[0] = m_pipe[1] = -1;
+            return;
+        }
+        s_writeEnd = m_pipe[1];
+        m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { closeMainWindow(); });
+        struct sigaction action = {};
+        action.sa_handler = &TerminationSignals::handle;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &action, &m_previous[i]);
+    }
+
+    ~TerminationSignals()
+    {
+        if (m_pipe[0] < 0)
+            return;
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &m_previous[i], nullptr);
+        m_notifier.reset();
+        s_writeEnd = -1;
+        ::close(m_pipe[0]);
+        ::close(m_pipe[1]);
+    }
+
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+private:
+    static constexpr int Signals[] = { SIGTERM, SIGINT, SIGHUP };
+
+    static void handle(int)
+    {
+        const int savedErrno = errno;
+        const char byte = 1;
+        if (s_writeEnd >= 0)
+            [[maybe_unused]] auto written = ::write(s_writeEnd, &byte, 1);
+        errno = savedErrno;
+    }
+
+    void closeMainWindow()
+    {
+        char buffer[64];
+        while (::read(m_pipe[0], buffer, sizeof buffer) > 0) {
+        }
+        if (!Application)
+            return;
+        Application->dispatch([] {
+            if (TForm* main = Application->MainForm())
+                main->Close();
+        });
+    }
+
+    static inline volatile std::sig_atomic_t s_writeEnd = -1;
+    int m_pipe[2];
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_previous[std::size(Signals)] = {};
+};
+
+QApplication* startQt()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    // Qt keeps references to these for the application's lifetime. Only the
+    // program's name is passed: the command line is the program's, not Qt's.
+    static int argc = 1;
+    static char* argv[] = { program_invocation_name, nullptr };
+    return new QApplication(argc, argv);
+}
+
+} // namespace
+
+struct DialogForm::Window {
+    // Declared in the order of construction; destroyed the other way round,
+    // so Qt outlives every object of its own.
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<DialogWidget> widget;
+    std::unique_ptr<QtEventSource> events;
+    std::unique_ptr<TerminationSignals> termination;
+};
+
+DialogForm::DialogForm() = default;
+
+DialogForm::~DialogForm()
+{
+    m_window.reset();
+}
+
+EventSource* DialogForm::eventSource()
+{
+    return m_window ? m_window->events.get() : nullptr;
+}
+
+void DialogForm::setClientSize(int width, int height)
+{
+    m_clientWidth = width;
+    m_clientHeight = height;
+}
+
+void DialogForm::addControl(TControl* control)
+{
+    m_controls.push_back(control);
+}
+
+void DialogForm::removeControl(TControl* control)
+{
+    std::erase(m_controls, control);
+}
+
+void DialogForm::createWindow()
+{
+    auto window = std::make_unique<Window>();
+    window->application.reset(startQt());
+    window->widget = std::make_unique<DialogWidget>(*this);
+    DialogWidget* widget = window->widget.get();
+    widget->setWindowTitle(QString::fromStdString(Caption()));
+    widget->setFixedSize(m_clientWidth, m_clientHeight);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+
+    NativeParent parent { widget };
+    for (TControl* control : m_controls)
+        control->createPeer(parent);
+
+    std::vector<TControl*> focusable;
+    std::copy_if(m_controls.begin(), m_controls.end(), std::back_inserter(focusable), [](TControl* control) {
+        return control->tabOrder().has_value();
+    });
+    std::stable_sort(focusable.begin(), focusable.end(), [](TControl* a, TControl* b) {
+        return *a->tabOrder() < *b->tabOrder();
+    });
+    auto widgetOf = [](TControl* control) { return static_cast<WidgetPeer*>(control->peer())->widget(); };
+    for (std::size_t i = 1; i < focusable.size(); ++i)
+        QWidget::setTabOrder(widgetOf(focusable[i - 1]), widgetOf(focusable[i]));
+    if (!focusable.empty())
+        widgetOf(focusable.front())->setFocus();
+
+    if (m_position == FormPosition::ScreenCenter) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect desktop = screen->availableGeometry();
+            widget->move(desktop.x() + (desktop.width() - m_clientWidth) / 2, desktop.y() + (desktop.height() - m_clientHeight) / 2);
+        }
+    }
+
+    window->events = std::make_unique<QtEventSource>(widget);
+    window->termination = std::make_unique<TerminationSignals>();
+    m_window = std::move(window);
+}
+
+void DialogForm::showWindow()
+{
+    if (!m_window)
+        createWindow();
+    m_window->widget->show();
+}
+
+void DialogForm::hideWindow()
+{
+    if (m_window)
+        m_window->widget->hide();
+}
+
+} // namespace platform
