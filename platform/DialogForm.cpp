@@ -48,11 +48,7 @@ private:
 // loop, so every handler returns to it rather than to a loop of Qt's.
 class QtEventSource : public EventSource {
 public:
-    explicit QtEventSource(QWidget* window)
-        : m_window(window)
-    {
-        m_wake.setSingleShot(true);
-    }
+    QtEventSource() { m_wake.setSingleShot(true); }
 
     bool dispatchPending() override { return m_loop.processEvents(QEventLoop::AllEvents); }
 
@@ -65,16 +61,18 @@ public:
         m_wake.stop();
     }
 
+    // The box has no parent window: as a transient of a Qt::Dialog window,
+    // matchbox and Qt hand the focus back and forth between the two for as
+    // long as the box is open, and no input reaches it. Being application
+    // modal, it blocks the dialog all the same.
     bool showError(const std::string& message) override
     {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantaline"), QString::fromStdString(message), QMessageBox::Ok,
-            m_window->isVisible() ? m_window : nullptr);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantaline"), QString::fromStdString(message), QMessageBox::Ok);
         box.exec();
         return true;
     }
 
 private:
-    QWidget* m_window;
     QEventLoop m_loop;
     QTimer m_wake;
 };
@@ -234,7 +232,7 @@ void DialogForm::createWindow()
         }
     }
 
-    window->events = std::make_unique<QtEventSource>(widget);
+    window->events = std::make_unique<QtEventSource>();
     window->termination = std::make_unique<TerminationSignals>();
     m_window = std::move(window);
 }

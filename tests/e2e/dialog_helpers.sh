@@ -1,0 +1,97 @@
+# Helpers for the tests of the speed dialog, on top of lib.sh. Source it
+# after lib.sh.
+# shellcheck shell=bash
+
+# Starts Xvfb and the window manager, and gives the program a private
+# configuration and runtime directory. Sets INI to the settings file's path.
+start_dialog_session() {
+    start_xvfb "${1:-640x480x16}"
+    start_wm
+    use_temp_config >/dev/null
+    INI="$XDG_CONFIG_HOME/GALVENTRIS.INI"
+    export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+}
+
+# Writes the settings file: a bare value becomes the Speed key of [Config];
+# "-" removes the file.
+store_speed() {
+    rm -rf "$INI"
+    [ "$1" = "-" ] || printf '[Config]\nSpeed=%s\n' "$1" >"$INI"
+}
+
+# Starts the program with the given arguments and waits for its dialog to be
+# visible and focused. Sets DIALOG_PID, DIALOG_WINDOW and DIALOG_ERR (its
+# standard error).
+start_dialog() {
+    DIALOG_ERR="$E2E_TMP/stderr.$RANDOM"
+    "$(vantaline_binary)" "$@" 2>"$DIALOG_ERR" &
+    DIALOG_PID=$!
+    E2E_PIDS+=("$DIALOG_PID")
+    DIALOG_WINDOW=$(wait_for_window Vantaline) || fail "the dialog did not appear (args: $*): $(cat "$DIALOG_ERR")"
+    xdotool windowfocus --sync "$DIALOG_WINDOW"
+}
+
+# Presses keys in the focused window, one after another.
+press() {
+    xdotool key --delay 40 "$@"
+}
+
+# Where the dialog's client area is on the screen: "left top". xdotool's own
+# geometry counts the window manager's frame in once too often.
+client_origin() {
+    xwininfo -id "$DIALOG_WINDOW" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }'
+}
+
+# Clicks at a point given relative to the dialog's client area.
+click_at() {
+    local left top
+    read -r left top < <(client_origin)
+    # Without --sync: it waits for a movement, and there is none when the
+    # pointer is already there. The server keeps the move before the click.
+    xdotool mousemove $((left + $1)) $((top + $2)) click 1
+}
+
+# Holds the left button down at a point of the client area for a while.
+hold_at() {
+    local left top
+    read -r left top < <(client_origin)
+    xdotool mousemove $((left + $1)) $((top + $2)) mousedown 1 sleep "$3" mouseup 1
+}
+
+# The dialog's controls, by the centre of each in the client area.
+click_ok() { click_at 213 30; }
+click_close() { click_at 213 70; }
+
+# Waits for the program to end; fails unless it ended with status 0. It
+# waits in this shell, since a subshell cannot collect the program's status.
+expect_exit_0() {
+    local i status=0
+    for i in $(seq $((${1:-5} * 20))); do
+        kill -0 "$DIALOG_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$DIALOG_PID" 2>/dev/null && fail "the program did not end"
+    wait "$DIALOG_PID" || status=$?
+    [ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$DIALOG_ERR")"
+}
+
+# Fails if the program has ended.
+expect_running() {
+    kill -0 "$DIALOG_PID" 2>/dev/null || fail "the program ended: $(cat "$DIALOG_ERR")"
+}
+
+# Waits for a visible window of the program other than the dialog, such as
+# an error box; prints its id.
+wait_for_other_window() {
+    local i id
+    for i in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name Vantaline 2>/dev/null | grep -vx "$DIALOG_WINDOW" | head -n 1 || true)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
