@@ -52,6 +52,18 @@ click_at() {
     xdotool mousemove $((left + $1)) $((top + $2)) click 1
 }
 
+double_click_at() {
+    local left top
+    read -r left top < <(client_origin)
+    xdotool mousemove $((left + $1)) $((top + $2)) click --repeat 2 --delay 80 1
+}
+
+middle_click_at() {
+    local left top
+    read -r left top < <(client_origin)
+    xdotool mousemove $((left + $1)) $((top + $2)) click 2
+}
+
 # Holds the left button down at a point of the client area for a while.
 hold_at() {
     local left top

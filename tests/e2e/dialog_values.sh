@@ -60,6 +60,16 @@ click_ok
 expect_exit_0
 grep -qx 'Speed=1' "$INI" || fail "clicking OK after deleting to 0 stored: $(cat "$INI")"
 
+# A middle click pastes the X selection into a line edit; not into this one.
+# A double click selects the shown 12, which makes it the selection.
+store_speed 12
+start_dialog
+double_click_at 100 30
+middle_click_at 100 30
+press shift+Tab Return
+expect_exit_0
+grep -qx 'Speed=12' "$INI" || fail "a middle click pasted into the field: $(cat "$INI")"
+
 # A held spin button steps at once, then after 400 ms, then every 100 ms:
 # held for a second from 1 that is 8 steps. Qt's own timing would give 5.
 store_speed 1
