@@ -39,7 +39,7 @@ TEST(Form2, ShowsTheStoredSpeedWithinRangeAndOkStoresWhatIsShown)
             config.write(c.file);
         SettingsRun run;
         EXPECT_EQ(Form2->SpinEdit1.text(), c.shown);
-        run.app.dispatch([] { Form2->Button1Click(); });
+        Form2->Button1.Click();
         EXPECT_TRUE(run.app.Terminated()) << "OK ends the program";
         EXPECT_EQ(config.read(), std::string("[Config]\nSpeed=") + c.shown + "\n");
     }
@@ -50,7 +50,7 @@ TEST(Form2, OkStoresTheFieldAsItReadsEvenWhenItWasEmptied)
     TempConfig config;
     SettingsRun run;
     Form2->SpinEdit1.setText("");
-    run.app.dispatch([] { Form2->Button1Click(); });
+    Form2->Button1.Click();
     EXPECT_EQ(config.read(), "[Config]\nSpeed=1\n");
 }
 
@@ -61,7 +61,7 @@ TEST(Form2, CloseEndsTheProgramAndLeavesTheFileAlone)
     config.write(before);
     SettingsRun run;
     Form2->SpinEdit1.stepBy(-1);
-    run.app.dispatch([] { Form2->Button2Click(); });
+    Form2->Button2.Click();
     EXPECT_TRUE(run.app.Terminated());
     EXPECT_EQ(config.read(), before);
 }
@@ -73,7 +73,7 @@ TEST(Form2, ARefusedWriteIsReportedAndTheDialogStaysWithItsValue)
     SettingsRun run;
     Form2->SpinEdit1.setValue(9);
     testing::internal::CaptureStderr();
-    run.app.dispatch([] { Form2->Button1Click(); });
+    Form2->Button1.Click();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: Unable to write to GALVENTRIS.INI\n");
     EXPECT_FALSE(run.app.Terminated()) << "the program goes on after the error";
     EXPECT_EQ(Form2->SpinEdit1.text(), "9");

@@ -39,6 +39,7 @@ for row in "${rows[@]}"; do
     [ -f "$INI" ] || fail "[$row] OK wrote no file"
     [ "$(cat "$INI")" = "$(printf '[Config]\nSpeed=%s' "$expected")" ] ||
         fail "[$row] the file holds: $(cat "$INI")"
+    [ ! -s "$DIALOG_ERR" ] || fail "[$row] stderr: $(cat "$DIALOG_ERR")"
 done
 
 # Enter in the spin box does nothing: the dialog stays and nothing is written.
