@@ -37,8 +37,10 @@ public:
 };
 
 // A control of a dialog. It holds its properties by itself, so a dialog can
-// be set up and read before any toolkit exists; its widget is made when the
-// dialog is first shown and mirrors the properties from then on.
+// be set up and read before any toolkit exists; its widget is made from them
+// when the dialog is first shown. From then on texts and values set on the
+// control reach the widget; position, size, font and tab order are meant to
+// be set before the first showing.
 class TControl {
 public:
     virtual ~TControl();
