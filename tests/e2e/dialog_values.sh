@@ -16,6 +16,7 @@ rows=(
     "0x1A|Return|26"
     "ten|Return|6"
     "12|space|12"
+    "12|KP_Enter|12"
     "6|Tab Up Up Up shift+Tab Return|9"
     "6|Tab Down Tab Tab Return|5"
     "66|Tab Up Up shift+Tab Return|66"
