@@ -23,7 +23,8 @@ namespace platform {
 namespace {
 
 // The dialog's top-level widget. A close request (the caption's close box)
-// goes to the form's Close, which decides whether the window goes away.
+// goes to the form's Close, so the close handler runs and closing the main
+// window ends the program; the window is hidden there, not by Qt.
 class DialogWidget : public QWidget {
 public:
     explicit DialogWidget(DialogForm& form)
