@@ -39,6 +39,7 @@ TEST(Form2, ShowsTheStoredSpeedWithinRangeAndOkStoresWhatIsShown)
             config.write(c.file);
         SettingsRun run;
         EXPECT_EQ(Form2->SpinEdit1.text(), c.shown);
+        EXPECT_EQ(Form2->eventSource(), nullptr) << "a dialog that was never shown starts no toolkit";
         Form2->Button1.Click();
         EXPECT_TRUE(run.app.Terminated()) << "OK ends the program";
         EXPECT_EQ(config.read(), std::string("[Config]\nSpeed=") + c.shown + "\n");
