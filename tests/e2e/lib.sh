@@ -31,11 +31,13 @@ vantaline_binary() {
     echo "${VANTALINE:?VANTALINE must name the binary under test}"
 }
 
-# A private, empty configuration directory for the program.
+# A private, empty configuration directory for the program; sets INI to the
+# settings file's path. Call it directly, not in $(...), or the export is
+# lost and the program would use the real configuration.
 use_temp_config() {
     export XDG_CONFIG_HOME="$E2E_TMP/config"
     mkdir -p "$XDG_CONFIG_HOME"
-    echo "$XDG_CONFIG_HOME/GALVENTRIS.INI"
+    INI="$XDG_CONFIG_HOME/GALVENTRIS.INI"
 }
 
 # Starts Xvfb with one screen of the given geometry (say 640x480x16) on a free
@@ -87,15 +89,16 @@ screenshot() {
     import -window root "$1"
 }
 
-# Waits for a process to end within a number of seconds; prints its exit
-# status. Fails if it is still running then.
+# Waits for a child process of this script to end within a number of
+# seconds and sets EXIT_STATUS to its exit status; returns 1 if it is still
+# running then. Call it directly, not in $(...): a subshell cannot wait for
+# its parent's children.
 wait_exit() {
     local pid=$1 seconds=${2:-5} i
     for i in $(seq $((seconds * 20))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            local status=0
-            wait "$pid" || status=$?
-            echo "$status"
+        if ! kill -0 "$pid" 2>/dev/null || [ "$(ps -o stat= -p "$pid" 2>/dev/null)" = Z ]; then
+            EXIT_STATUS=0
+            wait "$pid" || EXIT_STATUS=$?
             return 0
         fi
         sleep 0.05
