@@ -1,0 +1,339 @@
+#include "platform/Application.h"
+#include "platform/Cursor.h"
+#include "platform/Exception.h"
+#include "platform/Screen.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <optional>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// SDL turns SIGINT and SIGTERM into a quit event and wakes a waiting loop
+// for them; a hang-up is passed on as SIGTERM so that it takes the same way.
+// Only async-signal-safe calls here.
+extern "C" void passHangupOn(int)
+{
+    ::kill(::getpid(), SIGTERM);
+}
+
+class SdlScreen final : public Screen, public EventSource {
+public:
+    ~SdlScreen() override;
+
+    void open(const std::string& caption, int width, int height, ScreenEvents& events) override;
+    void show() override;
+    void hide() override;
+    EventSource& eventSource() override { return *this; }
+
+    std::vector<DisplayMode> modes() override;
+    bool enterFullScreen(const DisplayMode& mode) override;
+    bool createPrimary() override;
+    bool createSurface(int width, int height) override;
+    bool present(const Surface16& surface) override;
+    bool restore() override;
+    void releaseDisplay() override;
+
+    bool dispatchPending() override;
+    void waitForEvents(std::optional<int> timeoutMs) override;
+    bool showError(const std::string& message) override;
+
+private:
+    int displayIndex() const;
+    void handle(const SDL_Event& event);
+    void paintBlank();
+    void destroySurfaces();
+
+    ScreenEvents* m_events = nullptr;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    Uint32 m_textureFormat = SDL_PIXELFORMAT_RGB565;
+    int m_textureWidth = 0;
+    int m_textureHeight = 0;
+    SDL_Rect m_windowed {};
+    bool m_fullScreen = false;
+    bool m_videoStarted = false;
+    bool m_hangupPassedOn = false;
+    std::optional<SDL_Event> m_kept;
+};
+
+SdlScreen::~SdlScreen()
+{
+    setCursorSink({});
+    destroySurfaces();
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+    if (m_hangupPassedOn)
+        std::signal(SIGHUP, SIG_DFL);
+    if (m_videoStarted)
+        SDL_Quit();
+}
+
+void SdlScreen::open(const std::string& caption, int width, int height, ScreenEvents& events)
+{
+    m_events = &events;
+    // A screen saver must not keep the system's own blanking and power
+    // saving from starting, which SDL does by default.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The frame is drawn in software and presented by a plain copy; leaving
+    // GL out keeps the process small and quick to start.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // The system's own key combinations stay with the system.
+    SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        throw Exception(std::string("The display cannot be opened: ") + SDL_GetError());
+    m_videoStarted = true;
+
+    struct sigaction current {};
+    if (::sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction hangup {};
+        hangup.sa_handler = passHangupOn;
+        sigemptyset(&hangup.sa_mask);
+        m_hangupPassedOn = ::sigaction(SIGHUP, &hangup, nullptr) == 0;
+    }
+
+    m_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!m_window)
+        throw Exception(std::string("The window cannot be made: ") + SDL_GetError());
+    m_windowed.w = width;
+    m_windowed.h = height;
+    SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+    setCursorSink([](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+}
+
+void SdlScreen::show()
+{
+    SDL_ShowWindow(m_window);
+    if (!m_renderer)
+        paintBlank();
+}
+
+void SdlScreen::hide()
+{
+    // Hiding a full-screen window gives the desktop its own mode back at
+    // once; the rest is released when the window is destroyed.
+    SDL_HideWindow(m_window);
+}
+
+int SdlScreen::displayIndex() const
+{
+    int index = SDL_GetWindowDisplayIndex(m_window);
+    return index < 0 ? 0 : index;
+}
+
+std::vector<DisplayMode> SdlScreen::modes()
+{
+    std::vector<DisplayMode> listed;
+    int display = displayIndex();
+    int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode {};
+        if (SDL_GetDisplayMode(display, i, &mode) == 0)
+            listed.push_back({ mode.w, mode.h, mode.refresh_rate });
+    }
+    return listed;
+}
+
+bool SdlScreen::enterFullScreen(const DisplayMode& wanted)
+{
+    int display = displayIndex();
+    SDL_DisplayMode mode {};
+    bool found = false;
+    int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count && !found; ++i) {
+        found = SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == wanted.width && mode.h == wanted.height
+            && mode.refresh_rate == wanted.refreshRate;
+    }
+    if (!found)
+        return false;
+    // The window takes the mode's size at the display's corner before it is
+    // mapped, so that even the positions SDL reports while it goes full
+    // screen are already screen positions.
+    SDL_Rect bounds {};
+    SDL_GetDisplayBounds(display, &bounds);
+    SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+    SDL_SetWindowSize(m_window, mode.w, mode.h);
+    if (SDL_SetWindowDisplayMode(m_window, &mode) != 0 || SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) != 0)
+        return false;
+    m_fullScreen = true;
+    SDL_ShowWindow(m_window);
+    // SDL reports success for a mode the server then does not set; only the
+    // mode now in effect tells.
+    SDL_DisplayMode now {};
+    return SDL_GetCurrentDisplayMode(display, &now) == 0 && now.w == mode.w && now.h == mode.h;
+}
+
+bool SdlScreen::createPrimary()
+{
+    int software = -1;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info {};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "software") == 0)
+            software = i;
+    }
+    m_renderer = SDL_CreateRenderer(m_window, software, SDL_RENDERER_PRESENTVSYNC);
+    return m_renderer != nullptr;
+}
+
+bool SdlScreen::createSurface(int width, int height)
+{
+    // The texture has the screen's own format: the small surface is
+    // converted before the stretch, which is far cheaper than converting
+    // every pixel of the stretched screen.
+    m_textureWidth = width;
+    m_textureHeight = height;
+    m_textureFormat = SDL_GetWindowPixelFormat(m_window);
+    if (m_textureFormat == SDL_PIXELFORMAT_UNKNOWN)
+        m_textureFormat = SDL_PIXELFORMAT_RGB565;
+    m_texture = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!m_texture && m_textureFormat != SDL_PIXELFORMAT_RGB565) {
+        m_textureFormat = SDL_PIXELFORMAT_RGB565;
+        m_texture = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+    }
+    if (!m_texture)
+        return false;
+    SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
+    return true;
+}
+
+bool SdlScreen::present(const Surface16& surface)
+{
+    if (!m_texture || surface.width() != m_textureWidth || surface.height() != m_textureHeight)
+        return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0)
+        return false;
+    int converted = SDL_ConvertPixels(surface.width(), surface.height(), SDL_PIXELFORMAT_RGB565, surface.scanline(0),
+                                      surface.pitch() * 2, m_textureFormat, pixels, pitch);
+    SDL_UnlockTexture(m_texture);
+    if (converted != 0 || SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr) != 0)
+        return false;
+    SDL_RenderPresent(m_renderer);
+    return true;
+}
+
+bool SdlScreen::restore()
+{
+    if (m_texture) {
+        SDL_DestroyTexture(m_texture);
+        m_texture = nullptr;
+    }
+    if (!m_renderer && !createPrimary())
+        return false;
+    return createSurface(m_textureWidth, m_textureHeight);
+}
+
+void SdlScreen::destroySurfaces()
+{
+    if (m_texture)
+        SDL_DestroyTexture(m_texture);
+    m_texture = nullptr;
+    if (m_renderer)
+        SDL_DestroyRenderer(m_renderer);
+    m_renderer = nullptr;
+}
+
+void SdlScreen::releaseDisplay()
+{
+    destroySurfaces();
+    if (!m_fullScreen)
+        return;
+    m_fullScreen = false;
+    SDL_SetWindowFullscreen(m_window, 0);
+    SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
+    SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
+}
+
+void SdlScreen::paintBlank()
+{
+    if (SDL_Surface* surface = SDL_GetWindowSurface(m_window)) {
+        SDL_FillRect(surface, nullptr, 0);
+        SDL_UpdateWindowSurface(m_window);
+    }
+}
+
+bool SdlScreen::dispatchPending()
+{
+    bool any = false;
+    if (m_kept) {
+        SDL_Event event = *m_kept;
+        m_kept.reset();
+        handle(event);
+        any = true;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handle(event);
+        any = true;
+    }
+    return any;
+}
+
+void SdlScreen::waitForEvents(std::optional<int> timeoutMs)
+{
+    if (m_kept)
+        return;
+    SDL_Event event;
+    int got = timeoutMs ? SDL_WaitEventTimeout(&event, *timeoutMs) : SDL_WaitEvent(&event);
+    if (got)
+        m_kept = event;
+}
+
+void SdlScreen::handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        Application->dispatch([&] { m_events->screenKeyDown(event.key.keysym.sym); });
+        break;
+    case SDL_MOUSEMOTION:
+        Application->dispatch([&] { m_events->screenMouseMoved(event.motion.x, event.motion.y); });
+        break;
+    case SDL_QUIT:
+        Application->dispatch([&] { m_events->screenCloseRequested(); });
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            Application->dispatch([&] { m_events->screenCloseRequested(); });
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Application->dispatch([] { Application->setActive(true); });
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Application->dispatch([] { Application->setActive(false); });
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (!m_renderer)
+                paintBlank();
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool SdlScreen::showError(const std::string& message)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantaline", message.c_str(), m_window) == 0;
+}
+
+} // namespace
+
+std::unique_ptr<Screen> makeSystemScreen()
+{
+    return std::make_unique<SdlScreen>();
+}
+
+} // namespace platform
