@@ -105,3 +105,115 @@ wait_exit() {
     done
     return 1
 }
+
+# Starts the saver (vantaline /S) in the background, sets SAVER_PID, and
+# waits until its window is mapped and a few frames have been drawn.
+# Background jobs of a script start with SIGINT ignored, as a terminal's
+# Ctrl+C would never reach them; the saver gets the default back, as it
+# would have when started in the foreground.
+start_saver() {
+    launch_saver "$@"
+    sleep 0.4
+}
+
+# The same without waiting for frames: returns as soon as the window is up.
+launch_saver() {
+    env --default-signal=INT "$(vantaline_binary)" /S "$@" 2>"$E2E_TMP/saver.err" &
+    SAVER_PID=$!
+    wait_for_window Vantaline >/dev/null || fail "the saver window did not appear"
+}
+
+# What the saver wrote on standard error.
+saver_errors() {
+    cat "$E2E_TMP/saver.err" 2>/dev/null || true
+}
+
+# Fails unless the saver is still running.
+expect_saver_running() {
+    kill -0 "$SAVER_PID" 2>/dev/null && [ "$(ps -o stat= -p "$SAVER_PID")" != Z ] || fail "the saver ended: $*"
+}
+
+# Fails unless the saver ends within a few seconds with status 0.
+expect_saver_ends() {
+    wait_exit "$SAVER_PID" 3 || fail "the saver is still running: $*"
+    [ "$EXIT_STATUS" -eq 0 ] || fail "the saver ended with status $EXIT_STATUS: $*"
+}
+
+# Starts Xorg with the dummy video driver on a free display, offering exactly
+# the given modes (say 1024x768 800x600 640x480); the first is the desktop's.
+# Every mode runs at 50 Hz so that none of the driver's built-in modes fits
+# the sync range and sneaks into the list. Exports DISPLAY.
+start_xorg_dummy() {
+    local config="$E2E_TMP/xorg.$RANDOM.conf" numberfile="$E2E_TMP/xorg-display.$RANDOM" mode modelines="" names=""
+    for mode in "$@"; do
+        local w=${mode%x*} h=${mode#*x}
+        local htotal=$((w + 160)) vtotal=$((h + 30))
+        local khz=$((htotal * vtotal * 50 / 1000))
+        modelines+="    Modeline \"$mode\" $((khz / 1000)).$(printf %03d $((khz % 1000))) $w $((w + 16)) $((w + 80)) $htotal"
+        modelines+=" $h $((h + 3)) $((h + 7)) $vtotal -hsync +vsync"$'\n'
+        names+=" \"$mode\""
+    done
+    cat >"$config" <<CONF
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 65536
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-200.0
+    VertRefresh 49.5-50.5
+$modelines
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes $names
+    EndSubSection
+EndSection
+CONF
+    : >"$numberfile"
+    Xorg -noreset -nolisten tcp -config "$config" -logfile "$E2E_TMP/xorg.$RANDOM.log" -displayfd 3 \
+        3>"$numberfile" >"$E2E_TMP/xorg.out" 2>&1 &
+    E2E_PIDS+=($!)
+    local i
+    for i in $(seq 100); do
+        [ -s "$numberfile" ] && break
+        sleep 0.05
+    done
+    [ -s "$numberfile" ] || fail "Xorg did not start: $(tail -n 20 "$E2E_TMP/xorg.out")"
+    export DISPLAY=":$(head -n 1 "$numberfile")"
+    unset WAYLAND_DISPLAY
+}
+
+# The screen's current mode, as xrandr reports it (say 640x480).
+current_mode() {
+    xrandr 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
+}
+
+# The bounding box of everything not black in a picture: "WxH+X+Y".
+content_box() {
+    convert "$1" -bordercolor black -border 1 -format '%@' info: | awk -F'[x+]' '{ printf "%dx%d+%d+%d\n", $1, $2, $3 - 1, $4 - 1 }'
+}
+
+# The colours of a picture other than black, each reduced to the 5-6-5 bits
+# a 16-bit display keeps, one "r g b" a line, sorted and unique.
+colours_565() {
+    convert "$1" -depth 8 -format %c histogram:info:- \
+        | sed -n 's/^ *[0-9]*: *( *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3/p' \
+        | awk '{ r = int($1 / 8); g = int($2 / 4); b = int($3 / 8); if (r || g || b) print r, g, b }' | sort -u
+}
+
+# The id of the error message box the saver shows (SDL's, titled
+# "Vantaline" without the leading blank of the saver window), if any.
+message_box() {
+    xwininfo -root -tree | awk '/"Vantaline": \(\)/ { print $1; exit }'
+}
