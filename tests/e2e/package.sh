@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Debian package holds what a user needs, depends on the runtime
+# packages, and its binary, unpacked into a clean root, runs the saver.
+source "$(dirname "$0")/lib.sh"
+build=${VANTALINE_BUILD_DIR:?VANTALINE_BUILD_DIR must name the build tree}
+
+cpack --config "$build/CPackConfig.cmake" -B "$E2E_TMP/package" >"$E2E_TMP/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$E2E_TMP/cpack.log")"
+deb=$(ls "$E2E_TMP"/package/*.deb)
+
+files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for wanted in ./usr/bin/vantaline ./usr/share/applications/vantaline.desktop \
+    ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1; do
+    grep -qx "$wanted" <<<"$files" || fail "the package lacks $wanted"
+done
+unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e '^./usr/share/applications/vantaline.desktop$' \
+    -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' <<<"$files" || true)
+[ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for wanted in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2; do
+    grep -q "$wanted" <<<"$depends" || fail "the package does not depend on $wanted: $depends"
+done
+
+root="$E2E_TMP/root"
+dpkg-deb -x "$deb" "$root"
+[ -x "$root/usr/bin/vantaline" ] || fail "no executable in the unpacked package"
+
+start_xvfb 640x480x16
+use_temp_config >/dev/null
+"$root/usr/bin/vantaline" /S 2>"$E2E_TMP/stderr" &
+pid=$!
+E2E_PIDS+=("$pid")
+sleep 1.5
+screenshot "$E2E_TMP/shot.png"
+lit=$(convert "$E2E_TMP/shot.png" -threshold 10% -format '%[fx:mean]' info:)
+kill -TERM "$pid"
+wait_exit "$pid" 5 || fail "the installed saver did not end on SIGTERM"
+[ "$EXIT_STATUS" -eq 0 ] || fail "the installed saver ended with status $EXIT_STATUS: $(cat "$E2E_TMP/stderr")"
+awk -v lit="$lit" 'BEGIN { exit !(lit > 0.02 && lit < 0.5) }' || fail "the installed saver drew no ring (lit fraction $lit)"
+echo "package: $(basename "$deb"), $(wc -l <<<"$files") entries, saver ran from the unpacked root"
