@@ -4,6 +4,9 @@
 #include "platform/Screen.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <dlfcn.h>
 
 #include <csignal>
 #include <optional>
@@ -47,6 +50,7 @@ private:
     void handle(const SDL_Event& event);
     void paintBlank();
     void destroySurfaces();
+    void unmapAtOnce();
 
     ScreenEvents* m_events = nullptr;
     SDL_Window* m_window = nullptr;
@@ -117,9 +121,35 @@ void SdlScreen::show()
 
 void SdlScreen::hide()
 {
-    // Hiding a full-screen window gives the desktop its own mode back at
-    // once; the rest is released when the window is destroyed.
+    unmapAtOnce();
+    // Hiding a full-screen window gives the desktop its own mode back; the
+    // rest is released when the window is destroyed.
     SDL_HideWindow(m_window);
+}
+
+// SDL 2.26 leaves full screen on X11 by asking the window manager and then
+// waiting up to 100 ms for the window to change, even when it is about to
+// disappear. A window that is no longer mapped skips that wait, so the
+// saver unmaps its window itself first: the user gets the screen back
+// without the delay.
+void SdlScreen::unmapAtOnce()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    using UnmapWindow = int (*)(Display*, Window);
+    using Sync = int (*)(Display*, Bool);
+    auto unmap = reinterpret_cast<UnmapWindow>(::dlsym(xlib, "XUnmapWindow"));
+    auto sync = reinterpret_cast<Sync>(::dlsym(xlib, "XSync"));
+    if (unmap && sync) {
+        unmap(info.info.x11.display, info.info.x11.window);
+        sync(info.info.x11.display, False);
+    }
+    ::dlclose(xlib);
 }
 
 int SdlScreen::displayIndex() const

@@ -196,7 +196,7 @@ CONF
 
 # The screen's current mode, as xrandr reports it (say 640x480).
 current_mode() {
-    xrandr 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
+    xrandr --current 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
 }
 
 # The bounding box of everything not black in a picture: "WxH+X+Y".

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# From a key press (xdotool) to the saver's exit, and to the desktop's mode
+# being back, median of 20 runs each, without and with a window manager, on
+# Xorg's dummy driver switching from a 1024x768 desktop to 640x480.
+source "$(dirname "$0")/saver_lib.sh"
+runs=${RUNS:-20}
+
+# Key to exit alone, then, in runs of their own (the polling of xrandr takes
+# CPU from the saver), key to the desktop's mode.
+measure() {
+    local label=$1 exits="" restores="" i t0
+    for i in $(seq "$runs"); do
+        start_saver
+        [ "$(current_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
+        t0=$(now_ms)
+        xdotool key Shift_L
+        wait "$SAVER_PID"
+        exits+="$(($(now_ms) - t0))"$'\n'
+    done
+    for i in $(seq "$runs"); do
+        start_saver
+        t0=$(now_ms)
+        xdotool key Shift_L
+        while [ "$(current_mode)" != 1024x768 ]; do :; done
+        restores+="$(($(now_ms) - t0))"$'\n'
+        wait "$SAVER_PID"
+    done
+    echo "$label: key to exit median $(echo -n "$exits" | median) ms, key to desktop mode median" \
+        "$(echo -n "$restores" | median) ms ($runs runs each; exits $(echo -n "$exits" | tr '\n' ' '))"
+}
+
+start_xorg_dummy 1024x768 800x600 640x480
+measure "without a window manager"
+start_wm
+measure "under a window manager"
