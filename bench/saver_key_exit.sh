@@ -14,7 +14,7 @@ measure() {
         [ "$(current_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
         t0=$(now_ms)
         xdotool key Shift_L
-        wait "$SAVER_PID"
+        wait "$SAVER_PID" || fail "the saver ended with status $? in run $i: $(saver_errors)"
         exits+="$(($(now_ms) - t0))"$'\n'
     done
     for i in $(seq "$runs"); do
@@ -23,7 +23,7 @@ measure() {
         xdotool key Shift_L
         while [ "$(current_mode)" != 1024x768 ]; do :; done
         restores+="$(($(now_ms) - t0))"$'\n'
-        wait "$SAVER_PID"
+        wait "$SAVER_PID" || fail "the saver ended with status $? in run $i: $(saver_errors)"
     done
     echo "$label: key to exit median $(echo -n "$exits" | median) ms, key to desktop mode median" \
         "$(echo -n "$restores" | median) ms ($runs runs each; exits $(echo -n "$exits" | tr '\n' ' '))"

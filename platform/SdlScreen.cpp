@@ -70,8 +70,19 @@ SdlScreen::~SdlScreen()
 {
     setCursorSink({});
     destroySurfaces();
-    if (m_window)
+    if (m_window) {
+        // After a wait, SDL keeps the window as the one to wake with an X
+        // event on its own connection the next time an event is queued.
+        // Destroying the window queues events, and that wake-up can then
+        // reach the server after the window is gone: a BadWindow error that
+        // ends the process with status 1. Queue one now, while the window
+        // still exists, so that nothing is left to wake.
+        SDL_Event flush {};
+        flush.type = SDL_USEREVENT;
+        SDL_PushEvent(&flush);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_DestroyWindow(m_window);
+    }
     if (m_hangupPassedOn)
         std::signal(SIGHUP, SIG_DFL);
     if (m_videoStarted)
