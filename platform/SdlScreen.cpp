@@ -2,6 +2,7 @@
 #include "platform/Cursor.h"
 #include "platform/Exception.h"
 #include "platform/Screen.h"
+#include "platform/Stretch.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -9,7 +10,9 @@
 #include <dlfcn.h>
 
 #include <csignal>
+#include <cstdint>
 #include <optional>
+#include <vector>
 #include <unistd.h>
 
 namespace platform {
@@ -50,15 +53,19 @@ private:
     void handle(const SDL_Event& event);
     void paintBlank();
     void destroySurfaces();
+    bool preparePalette(SDL_Surface* screen);
     void unmapAtOnce();
 
     ScreenEvents* m_events = nullptr;
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
-    Uint32 m_textureFormat = SDL_PIXELFORMAT_RGB565;
-    int m_textureWidth = 0;
-    int m_textureHeight = 0;
+    // The screen's own surface while the display is up, and the drawing
+    // surface's size; the palette maps RGB565 to the screen's format where
+    // that is another.
+    bool m_primary = false;
+    int m_surfaceWidth = 0;
+    int m_surfaceHeight = 0;
+    Uint32 m_screenFormat = SDL_PIXELFORMAT_UNKNOWN;
+    std::vector<std::uint32_t> m_palette;
     SDL_Rect m_windowed {};
     bool m_fullScreen = false;
     bool m_videoStarted = false;
@@ -98,7 +105,6 @@ void SdlScreen::open(const std::string& caption, int width, int height, ScreenEv
     // The frame is drawn in software and presented by a plain copy; leaving
     // GL out keeps the process small and quick to start.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // The system's own key combinations stay with the system.
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
@@ -126,7 +132,7 @@ void SdlScreen::open(const std::string& caption, int width, int height, ScreenEv
 void SdlScreen::show()
 {
     SDL_ShowWindow(m_window);
-    if (!m_renderer)
+    if (!m_primary)
         paintBlank();
 }
 
@@ -213,74 +219,74 @@ bool SdlScreen::enterFullScreen(const DisplayMode& wanted)
 
 bool SdlScreen::createPrimary()
 {
-    int software = -1;
-    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-        SDL_RendererInfo info {};
-        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "software") == 0)
-            software = i;
-    }
-    m_renderer = SDL_CreateRenderer(m_window, software, SDL_RENDERER_PRESENTVSYNC);
-    return m_renderer != nullptr;
+    // The window's own framebuffer: the frame is drawn in software anyway,
+    // and stretching it straight into the framebuffer is the least work per
+    // frame. (SDL's software renderer has no real vertical-blank wait
+    // either; it only sleeps.)
+    m_primary = SDL_GetWindowSurface(m_window) != nullptr;
+    return m_primary;
 }
 
 bool SdlScreen::createSurface(int width, int height)
 {
-    // The texture has the screen's own format: the small surface is
-    // converted before the stretch, which is far cheaper than converting
-    // every pixel of the stretched screen.
-    m_textureWidth = width;
-    m_textureHeight = height;
-    m_textureFormat = SDL_GetWindowPixelFormat(m_window);
-    if (m_textureFormat == SDL_PIXELFORMAT_UNKNOWN)
-        m_textureFormat = SDL_PIXELFORMAT_RGB565;
-    m_texture = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!m_texture && m_textureFormat != SDL_PIXELFORMAT_RGB565) {
-        m_textureFormat = SDL_PIXELFORMAT_RGB565;
-        m_texture = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
-    }
-    if (!m_texture)
+    SDL_Surface* screen = SDL_GetWindowSurface(m_window);
+    if (!screen || width <= 0 || height <= 0)
         return false;
-    SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
+    m_surfaceWidth = width;
+    m_surfaceHeight = height;
+    return preparePalette(screen);
+}
+
+bool SdlScreen::preparePalette(SDL_Surface* screen)
+{
+    const SDL_PixelFormat* format = screen->format;
+    if (format->format == m_screenFormat)
+        return true;
+    if (format->BytesPerPixel < 2 || format->BytesPerPixel > 4)
+        return false;
+    m_screenFormat = format->format;
+    m_palette.clear();
+    if (format->format == SDL_PIXELFORMAT_RGB565)
+        return true;
+    // Every RGB565 value once, widened to 8 bits a channel the usual way.
+    m_palette.resize(65536);
+    for (std::uint32_t value = 0; value < 65536; ++value) {
+        Uint8 r = static_cast<Uint8>(((value >> 11) << 3) | (value >> 13));
+        Uint8 g = static_cast<Uint8>((((value >> 5) & 63) << 2) | ((value >> 9) & 3));
+        Uint8 b = static_cast<Uint8>(((value & 31) << 3) | ((value >> 2) & 7));
+        m_palette[value] = SDL_MapRGB(format, r, g, b);
+    }
     return true;
 }
 
 bool SdlScreen::present(const Surface16& surface)
 {
-    if (!m_texture || surface.width() != m_textureWidth || surface.height() != m_textureHeight)
+    if (!m_primary || surface.width() != m_surfaceWidth || surface.height() != m_surfaceHeight)
         return false;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0)
+    // SDL remakes the window surface when the window's size changes.
+    SDL_Surface* screen = SDL_GetWindowSurface(m_window);
+    if (!screen || !preparePalette(screen))
         return false;
-    int converted = SDL_ConvertPixels(surface.width(), surface.height(), SDL_PIXELFORMAT_RGB565, surface.scanline(0),
-                                      surface.pitch() * 2, m_textureFormat, pixels, pitch);
-    SDL_UnlockTexture(m_texture);
-    if (converted != 0 || SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr) != 0)
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0)
         return false;
-    SDL_RenderPresent(m_renderer);
-    return true;
+    stretchNearest(surface, static_cast<std::uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch,
+                   screen->format->BytesPerPixel, m_palette.empty() ? nullptr : &m_palette);
+    if (SDL_MUSTLOCK(screen))
+        SDL_UnlockSurface(screen);
+    return SDL_UpdateWindowSurface(m_window) == 0;
 }
 
 bool SdlScreen::restore()
 {
-    if (m_texture) {
-        SDL_DestroyTexture(m_texture);
-        m_texture = nullptr;
-    }
-    if (!m_renderer && !createPrimary())
-        return false;
-    return createSurface(m_textureWidth, m_textureHeight);
+    m_screenFormat = SDL_PIXELFORMAT_UNKNOWN;
+    return createPrimary() && createSurface(m_surfaceWidth, m_surfaceHeight);
 }
 
 void SdlScreen::destroySurfaces()
 {
-    if (m_texture)
-        SDL_DestroyTexture(m_texture);
-    m_texture = nullptr;
-    if (m_renderer)
-        SDL_DestroyRenderer(m_renderer);
-    m_renderer = nullptr;
+    m_primary = false;
+    m_palette.clear();
+    m_screenFormat = SDL_PIXELFORMAT_UNKNOWN;
 }
 
 void SdlScreen::releaseDisplay()
@@ -353,7 +359,7 @@ void SdlScreen::handle(const SDL_Event& event)
             Application->dispatch([] { Application->setActive(false); });
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            if (!m_renderer)
+            if (!m_primary)
                 paintBlank();
             break;
         default:
