@@ -110,6 +110,11 @@ void SdlScreen::open(const std::string& caption, int width, int height, ScreenEv
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         throw Exception(std::string("The display cannot be opened: ") + SDL_GetError());
     m_videoStarted = true;
+    // With no display at all SDL falls back to its off-screen driver, where
+    // the saver would run unseen until killed.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)
+        throw Exception("The display cannot be opened: no display is available");
 
     struct sigaction current {};
     if (::sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {

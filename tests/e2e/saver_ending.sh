@@ -50,6 +50,10 @@ start_saver
 kill -INT "$SAVER_PID"
 expect_saver_ends "SIGINT"
 
+start_saver
+"${WM_CLOSE:?WM_CLOSE must name the close request helper}" "$(xdotool search --name ' Vantaline' | head -n 1)"
+expect_saver_ends "the window manager's close request"
+
 # A hang-up while the saver is inactive and waits for events with no
 # timeout still ends it at once.
 start_saver
