@@ -4,29 +4,28 @@
 # Xorg's dummy driver switching from a 1024x768 desktop to 640x480.
 source "$(dirname "$0")/saver_lib.sh"
 runs=${RUNS:-20}
+watch="$E2E_TMP/mode_watch"
+cc -O2 -o "$watch" "$bench_dir/mode_watch.c" -lXrandr -lX11
 
-# Key to exit alone, then, in runs of their own (the polling of xrandr takes
-# CPU from the saver), key to the desktop's mode.
+# Key to exit, and key to the RandR notice that the screen is at the
+# desktop's size again, in the same runs.
 measure() {
-    local label=$1 exits="" restores="" i t0
+    local label=$1 exits="" restores="" i t0 watcher
     for i in $(seq "$runs"); do
         start_saver
         [ "$(current_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
+        "$watch" 1024 768 >"$E2E_TMP/back" 2>"$E2E_TMP/watch.err" &
+        watcher=$!
+        until grep -q ready "$E2E_TMP/watch.err" 2>/dev/null; do sleep 0.01; done
         t0=$(now_ms)
         xdotool key Shift_L
         wait "$SAVER_PID" || fail "the saver ended with status $? in run $i: $(saver_errors)"
         exits+="$(($(now_ms) - t0))"$'\n'
-    done
-    for i in $(seq "$runs"); do
-        start_saver
-        t0=$(now_ms)
-        xdotool key Shift_L
-        while [ "$(current_mode)" != 1024x768 ]; do :; done
-        restores+="$(($(now_ms) - t0))"$'\n'
-        wait "$SAVER_PID" || fail "the saver ended with status $? in run $i: $(saver_errors)"
+        wait "$watcher"
+        restores+="$(($(cat "$E2E_TMP/back") - t0))"$'\n'
     done
     echo "$label: key to exit median $(echo -n "$exits" | median) ms, key to desktop mode median" \
-        "$(echo -n "$restores" | median) ms ($runs runs each; exits $(echo -n "$exits" | tr '\n' ' '))"
+        "$(echo -n "$restores" | median) ms ($runs runs; exits $(echo -n "$exits" | tr '\n' ' '))"
 }
 
 start_xorg_dummy 1024x768 800x600 640x480
