@@ -47,12 +47,18 @@ start_xvfb() {
     : >"$numberfile"
     Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$numberfile" 2>"$E2E_TMP/xvfb.log" &
     E2E_PIDS+=($!)
-    local i
+    use_display_from "$numberfile" "$E2E_TMP/xvfb.log"
+}
+
+# Waits until an X server started with -displayfd has written its display
+# number into the file, then exports DISPLAY; fails with the server's log.
+use_display_from() {
+    local numberfile=$1 log=$2 i
     for i in $(seq 100); do
         [ -s "$numberfile" ] && break
         sleep 0.05
     done
-    [ -s "$numberfile" ] || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+    [ -s "$numberfile" ] || fail "the X server did not start: $(tail -n 20 "$log")"
     export DISPLAY=":$(head -n 1 "$numberfile")"
     unset WAYLAND_DISPLAY
 }
@@ -184,14 +190,7 @@ CONF
     Xorg -noreset -nolisten tcp -config "$config" -logfile "$E2E_TMP/xorg.$RANDOM.log" -displayfd 3 \
         3>"$numberfile" >"$E2E_TMP/xorg.out" 2>&1 &
     E2E_PIDS+=($!)
-    local i
-    for i in $(seq 100); do
-        [ -s "$numberfile" ] && break
-        sleep 0.05
-    done
-    [ -s "$numberfile" ] || fail "Xorg did not start: $(tail -n 20 "$E2E_TMP/xorg.out")"
-    export DISPLAY=":$(head -n 1 "$numberfile")"
-    unset WAYLAND_DISPLAY
+    use_display_from "$numberfile" "$E2E_TMP/xorg.out"
 }
 
 # The screen's current mode, as xrandr reports it (say 640x480).
