@@ -9,6 +9,7 @@
 namespace platform {
 
 TApplication* Application = nullptr;
+int ExitCode = 0;
 
 TApplication::TApplication()
 {
@@ -36,6 +37,12 @@ void TApplication::Run()
     if (!m_mainForm)
         return;
     dispatch([this] { m_mainForm->Show(); });
+    if (!m_terminated && !eventSource()) {
+        // Its toolkit could not start: nothing can ever arrive for it, and
+        // ending quietly with success would hide the failure.
+        ExitCode = EXIT_FAILURE;
+        return;
+    }
     while (!m_terminated) {
         EventSource* events = eventSource();
         // Idle work runs only when no event is waiting, so whatever a window
@@ -45,11 +52,8 @@ void TApplication::Run()
         std::optional<int> timeout = runIdle();
         if (m_terminated)
             break;
-        if (!events) {
-            // A main window without a toolkit can only be a window that was
-            // never shown; nothing can ever arrive for it.
+        if (!events)
             break;
-        }
         events->waitForEvents(timeout);
     }
 }
@@ -136,7 +140,8 @@ void TApplication::destroyForms()
 int runProgram(int (*entry)(int, char**), int argc, char** argv)
 {
     try {
-        return entry(argc, argv);
+        int status = entry(argc, argv);
+        return status != 0 ? status : ExitCode;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vantaline: %s\n", error.what());
     }

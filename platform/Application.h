@@ -64,7 +64,8 @@ public:
     }
 
     // Shows the main window, then dispatches events until the main window
-    // has closed or the program is told to end.
+    // has closed or the program is told to end. If the main window cannot
+    // be shown at all, the failure is reported and Run returns at once.
     void Run();
 
     // Ends the loop once the current handler returns.
@@ -128,6 +129,10 @@ private:
 
 // The application object of the program, set while one exists.
 extern TApplication* Application;
+
+// The exit status the program ends with when its entry returns 0: set to a
+// failure when the main window could not be shown at all (no display).
+extern int ExitCode;
 
 // Runs the program's entry. A failure that escapes it (one raised while a
 // window was being created) is reported on standard error and ends the

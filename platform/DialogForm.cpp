@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/DialogControls.h"
 #include "platform/DialogWidgets.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -150,6 +152,14 @@ QApplication* startQt()
 {
     if (QCoreApplication::instance())
         return nullptr;
+    // Without a display Qt would abort the process with a core dump; report
+    // it like any other failure instead.
+    auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return !value || !*value;
+    };
+    if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
+        throw Exception("The display cannot be opened: no display is available");
     // Qt keeps references to these for the application's lifetime. Only the
     // program's name is passed: the command line is the program's, not Qt's.
     static int argc = 1;

@@ -142,6 +142,25 @@ TEST_F(ApplicationTest, AFailureWhileCreatingEndsTheProgramWithAFailureStatus)
     EXPECT_EQ(journal, (std::vector<std::string> { "construct A", "create A", "construct form", "destroy form", "destroy A" }));
 }
 
+TEST_F(ApplicationTest, AMainWindowThatCannotBeShownEndsTheRunWithAFailureStatus)
+{
+    struct NoDisplay : TestForm {
+        platform::EventSource* eventSource() override { return nullptr; }
+        void showWindow() override { throw platform::Exception("The display cannot be opened: no display is available"); }
+    };
+    auto entry = [](int, char**) {
+        platform::TApplication app;
+        NoDisplay* form = nullptr;
+        app.CreateForm(form);
+        app.Run();
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::runProgram(entry, 0, nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: The display cannot be opened: no display is available\n");
+    platform::ExitCode = 0;
+}
+
 TEST_F(ApplicationTest, IdleWorkRunsOnlyWhenNoEventIsWaiting)
 {
     struct Probe : platform::IdleClient {
