@@ -43,33 +43,22 @@ client_origin() {
     xwininfo -id "$DIALOG_WINDOW" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }'
 }
 
-# Clicks at a point given relative to the dialog's client area.
-click_at() {
-    local left top
+# Moves the pointer to a point given relative to the dialog's client area
+# and runs the rest of the xdotool command there (say: click 1).
+pointer_at() {
+    local left top x=$1 y=$2
+    shift 2
     read -r left top < <(client_origin)
     # Without --sync: it waits for a movement, and there is none when the
     # pointer is already there. The server keeps the move before the click.
-    xdotool mousemove $((left + $1)) $((top + $2)) click 1
+    xdotool mousemove $((left + x)) $((top + y)) "$@"
 }
 
-double_click_at() {
-    local left top
-    read -r left top < <(client_origin)
-    xdotool mousemove $((left + $1)) $((top + $2)) click --repeat 2 --delay 80 1
-}
-
-middle_click_at() {
-    local left top
-    read -r left top < <(client_origin)
-    xdotool mousemove $((left + $1)) $((top + $2)) click 2
-}
-
+click_at() { pointer_at "$1" "$2" click 1; }
+double_click_at() { pointer_at "$1" "$2" click --repeat 2 --delay 80 1; }
+middle_click_at() { pointer_at "$1" "$2" click 2; }
 # Holds the left button down at a point of the client area for a while.
-hold_at() {
-    local left top
-    read -r left top < <(client_origin)
-    xdotool mousemove $((left + $1)) $((top + $2)) mousedown 1 sleep "$3" mouseup 1
-}
+hold_at() { pointer_at "$1" "$2" mousedown 1 sleep "$3" mouseup 1; }
 
 # The dialog's controls, by the centre of each in the client area.
 click_ok() { click_at 213 30; }
@@ -96,14 +85,5 @@ expect_running() {
 # Waits for a visible window of the program other than the dialog, such as
 # an error box; prints its id.
 wait_for_other_window() {
-    local i id
-    for i in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name Vantaline 2>/dev/null | grep -vx "$DIALOG_WINDOW" | head -n 1 || true)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
+    wait_for_window Vantaline "$DIALOG_WINDOW"
 }

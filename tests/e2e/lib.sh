@@ -76,11 +76,12 @@ start_wm() {
     fail "the window manager did not start"
 }
 
-# Waits until a visible window whose name matches appears; prints its id.
+# Waits until a visible window whose name matches appears, other than the
+# window given second if any; prints its id.
 wait_for_window() {
-    local name=$1 i id
+    local name=$1 except=${2:-none} i id
     for i in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
+        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | grep -vx "$except" | head -n 1 || true)
         if [ -n "$id" ]; then
             echo "$id"
             return 0
