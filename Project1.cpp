@@ -1,7 +1,7 @@
 #include "Project1.h"
 
 #include "dialog/Unit2.h"
-#include "platform/Application.h"
+#include "platform/app/Application.h"
 #include "saver/Unit1.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // yardstick. Each iteration is one frame; the angle steps through all 256
 // values in turn.
 
-#include "platform/DrawTurned.h"
-#include "platform/Surface.h"
+#include "platform/gfx/DrawTurned.h"
+#include "platform/gfx/Surface.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>

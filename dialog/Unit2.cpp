@@ -1,6 +1,6 @@
 #include "dialog/Unit2.h"
 
-#include "platform/Application.h"
+#include "platform/app/Application.h"
 #include "settings/Settings.h"
 
 TForm2* Form2 = nullptr;

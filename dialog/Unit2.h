@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DialogControls.h"
-#include "platform/DialogForm.h"
+#include "platform/controls/DialogControls.h"
+#include "platform/controls/DialogForm.h"
 
 // The settings dialog: the turning speed, the program's one setting. It is
 // the main window of settings mode and a hidden window in saver mode.

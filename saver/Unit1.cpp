@@ -1,6 +1,6 @@
 #include "saver/Unit1.h"
 
-#include "platform/Cursor.h"
+#include "platform/app/Cursor.h"
 #include "saver/Picture.h"
 #include "settings/Settings.h"
 
@@ -94,7 +94,7 @@ void TForm1::FormClose()
     FrameShown = 0;
 }
 
-void TForm1::FormKeyDown(int Key)
+void TForm1::FormKeyDown(platform::VirtualKey Key)
 {
     // Any key at all, whether or not a frame has been shown yet.
     (void)Key;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/DXDraw.h"
-#include "platform/DXImageList.h"
-#include "platform/FrameTimer.h"
-#include "platform/FullScreenForm.h"
+#include "platform/display/DXDraw.h"
+#include "platform/display/DXImageList.h"
+#include "platform/app/FrameTimer.h"
+#include "platform/display/FullScreenForm.h"
 
 #include <cstdint>
 
@@ -23,7 +23,7 @@ public:
     void FormCreate() override;
     void FormShow() override;
     void FormClose() override;
-    void FormKeyDown(int Key) override;
+    void FormKeyDown(platform::VirtualKey Key) override;
     void DXDraw1Initialize();
     void DXDraw1Finalize();
     void DXDraw1MouseMove(int X, int Y);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Application.h"
-#include "platform/Form.h"
-#include "platform/FrameTimer.h"
+#include "platform/app/Application.h"
+#include "platform/app/Form.h"
+#include "platform/app/FrameTimer.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "FakePlatform.h"
 
-#include "platform/Exception.h"
+#include "platform/app/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Cursor.h"
+#include "platform/app/Cursor.h"
 
 #include <gtest/gtest.h>
 

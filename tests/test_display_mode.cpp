@@ -1,4 +1,4 @@
-#include "platform/DisplayMode.h"
+#include "platform/display/DisplayMode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/DrawTurned.h"
-#include "platform/Surface.h"
+#include "platform/gfx/DrawTurned.h"
+#include "platform/gfx/Surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ProfileFile.h"
+#include "platform/ini/ProfileFile.h"
 
 #include <gtest/gtest.h>
 

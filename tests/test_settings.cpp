@@ -1,7 +1,7 @@
 #include "settings/Settings.h"
 
 #include "TempConfig.h"
-#include "platform/Exception.h"
+#include "platform/app/Exception.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -142,6 +142,22 @@ TEST(WriteSpeed, KeepsThePermissionBitsOfTheOldFile)
     struct stat status {};
     ASSERT_EQ(::stat(config.file().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST(WriteSpeed, GivesANewFileTheModeTheUmaskAllowsAndLeavesTheUmask)
+{
+    const mode_t saved = ::umask(022);
+    for (mode_t mask : { 022, 077, 027 }) {
+        SCOPED_TRACE(mask);
+        TempConfig config;
+        ::umask(mask);
+        settings::WriteSpeed(5);
+        struct stat status {};
+        ASSERT_EQ(::stat(config.file().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);
+        EXPECT_EQ(::umask(mask), mask) << "the write changed the process's umask";
+    }
+    ::umask(saved);
 }
 
 // Run as root, permission bits refuse nothing; a directory where the file

@@ -3,7 +3,7 @@
 #include "settings/Settings.h"
 
 #include "TempConfig.h"
-#include "platform/Exception.h"
+#include "platform/app/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/DialogControls.h"
-#include "platform/DialogForm.h"
+#include "platform/controls/DialogControls.h"
+#include "platform/controls/DialogForm.h"
 
 #include <gtest/gtest.h>
 

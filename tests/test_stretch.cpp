@@ -1,4 +1,4 @@
-#include "platform/Stretch.h"
+#include "platform/gfx/Stretch.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,19 @@ TEST(StretchNearest, EachAxisOnItsOwnFromThePixelUnderTheCentre)
         { 2, 2, 4, 4, "0011", "0011" },
         { 3, 1, 7, 2, "0011122", "00" },
         { 4, 3, 2, 3, "13", "012" }, // shrinking takes every other pixel
+        { 2, 1, 2, 1, "01", "0" }, // same width as the row before, from another source width
         { 260, 210, 640, 480, nullptr, nullptr },
     };
+    // One stretch for all rows, as the screen keeps one across frames and
+    // size changes.
+    platform::NearestStretch stretch;
     for (const auto& row : cases) {
         SCOPED_TRACE(std::to_string(row.sourceWidth) + "x" + std::to_string(row.sourceHeight) + " to "
                      + std::to_string(row.width) + "x" + std::to_string(row.height));
         platform::Surface16 source = numbered(row.sourceWidth, row.sourceHeight);
         const int pitch = row.width * 2 + 6; // rows padded, as a screen's may be
         std::vector<std::uint8_t> dest(static_cast<std::size_t>(pitch * row.height), 0xAB);
-        platform::stretchNearest(source, dest.data(), row.width, row.height, pitch, 2);
+        stretch.copy(source, dest.data(), row.width, row.height, pitch, 2);
         std::string columns, rows;
         for (int x = 0; x < row.width; ++x) {
             std::uint16_t value;
@@ -78,7 +82,7 @@ TEST(StretchNearest, WritesThroughThePaletteAtThreeAndFourBytes)
     for (int bytes : { 3, 4 }) {
         SCOPED_TRACE(bytes);
         std::vector<std::uint8_t> dest(static_cast<std::size_t>(4 * bytes + 1), 0xAB);
-        platform::stretchNearest(source, dest.data(), 4, 1, 4 * bytes, bytes, &palette);
+        platform::NearestStretch().copy(source, dest.data(), 4, 1, 4 * bytes, bytes, &palette);
         for (int x = 0; x < 4; ++x) {
             std::uint32_t value = 0;
             std::memcpy(&value, &dest[static_cast<std::size_t>(x * bytes)], static_cast<std::size_t>(bytes));

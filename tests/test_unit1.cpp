@@ -1,8 +1,9 @@
 #include "FakePlatform.h"
 #include "TempConfig.h"
+#include "TestPicture.h"
 
-#include "platform/Cursor.h"
-#include "platform/DrawTurned.h"
+#include "platform/app/Cursor.h"
+#include "platform/gfx/DrawTurned.h"
 #include "saver/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -57,15 +58,13 @@ public:
         m_record.log.push_back("full screen " + std::to_string(mode.width) + "x" + std::to_string(mode.height));
         return !m_record.refusedModes.count({ mode.width, mode.height });
     }
-    bool createPrimary() override
+    platform::SurfaceStatus makeSurfaces(int width, int height) override
     {
         m_record.log.push_back("primary");
-        return !m_record.primaryFails;
-    }
-    bool createSurface(int width, int height) override
-    {
+        if (m_record.primaryFails)
+            return platform::SurfaceStatus::PrimaryFailed;
         m_record.log.push_back("surface " + std::to_string(width) + "x" + std::to_string(height));
-        return !m_record.surfaceFails;
+        return m_record.surfaceFails ? platform::SurfaceStatus::DrawingFailed : platform::SurfaceStatus::Made;
     }
     bool present(const platform::Surface16& surface) override
     {
@@ -108,6 +107,7 @@ class SaverWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        platform::setPictureDecoder(decodeTestBmp);
         platform::FullScreenForm::setScreenFactory([this] {
             ++screensMade;
             return std::make_unique<FakeScreen>(screen);
@@ -124,6 +124,7 @@ protected:
     {
         app.reset();
         platform::FullScreenForm::setScreenFactory({});
+        platform::setPictureDecoder({});
         while (cursorCount() < cursorAtStart)
             platform::ShowCursor(true);
         while (cursorCount() > cursorAtStart)
@@ -293,7 +294,7 @@ TEST_F(SaverWindowTest, EveryWayOfClosingGivesTheCursorBackAndEndsTheProgram)
         void (*request)(platform::ScreenEvents&);
     } cases[] = {
         { "a key before the first frame", 0, [](platform::ScreenEvents& w) { w.screenKeyDown(0); } },
-        { "a modifier alone after some frames", 3, [](platform::ScreenEvents& w) { w.screenKeyDown(0x400000e1); } },
+        { "a modifier alone after some frames", 3, [](platform::ScreenEvents& w) { w.screenKeyDown(platform::VK_SHIFT); } },
         { "the system's close request", 2, [](platform::ScreenEvents& w) { w.screenCloseRequested(); } },
         { "the mouse leaving the dead zone", 1,
           [](platform::ScreenEvents& w) {

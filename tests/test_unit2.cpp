@@ -1,7 +1,7 @@
 #include "dialog/Unit2.h"
 
 #include "TempConfig.h"
-#include "platform/Application.h"
+#include "platform/app/Application.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Writing the speed into an arbitrary file: the value written reads back,
 // and every other key of every section reads as it did before.
 #include "FuzzConfig.h"
-#include "platform/ProfileFile.h"
+#include "platform/ini/ProfileFile.h"
 #include "settings/Settings.h"
 
 #include <cstdint>

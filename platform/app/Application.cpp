@@ -1,0 +1,157 @@
+#include "platform/app/Application.h"
+
+#include "platform/app/Exception.h"
+#include "platform/app/Form.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+TApplication* Application = nullptr;
+int ExitCode = 0;
+
+TApplication::TApplication()
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    destroyForms();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::adopt(std::unique_ptr<TForm> form)
+{
+    TForm* created = form.get();
+    m_forms.push_back(std::move(form));
+    created->FormCreate();
+    if (!m_mainForm)
+        m_mainForm = created;
+}
+
+void TApplication::Run()
+{
+    if (!m_mainForm)
+        return;
+    dispatch([this] { m_mainForm->Show(); });
+    if (!m_terminated && !eventSource()) {
+        // Its toolkit could not start: nothing can ever arrive for it, and
+        // ending quietly with success would hide the failure.
+        ExitCode = EXIT_FAILURE;
+        return;
+    }
+    while (!m_terminated) {
+        EventSource* events = eventSource();
+        // Idle work runs only when no event is waiting, so whatever a window
+        // reports while it is being set up is handled before the first tick.
+        if (events && events->dispatchPending())
+            continue;
+        std::optional<int> timeout = runIdle();
+        if (m_terminated)
+            break;
+        if (!events)
+            break;
+        events->waitForEvents(timeout);
+    }
+}
+
+std::optional<int> TApplication::runIdle()
+{
+    std::optional<int> soonest;
+    // A client may remove itself while being polled; poll a copy.
+    const std::vector<IdleClient*> clients = m_idleClients;
+    for (IdleClient* client : clients) {
+        if (std::find(m_idleClients.begin(), m_idleClients.end(), client) == m_idleClients.end())
+            continue;
+        int wanted = -1; // no wish
+        dispatch([&] { wanted = client->idle().value_or(-1); });
+        if (wanted >= 0 && (!soonest || wanted < *soonest))
+            soonest = wanted;
+        if (m_terminated)
+            break;
+    }
+    return soonest;
+}
+
+EventSource* TApplication::eventSource() const
+{
+    return m_mainForm ? m_mainForm->eventSource() : nullptr;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+}
+
+void TApplication::Halt()
+{
+    m_terminated = true;
+    throw Halted {};
+}
+
+void TApplication::HandleException(const std::exception& error)
+{
+    std::fprintf(stderr, "vantaline: %s\n", error.what());
+    std::fflush(stderr);
+    for (auto& form : m_forms) {
+        if (EventSource* events = form->eventSource()) {
+            events->showError(error.what());
+            return;
+        }
+    }
+}
+
+void TApplication::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    const std::vector<IdleClient*> clients = m_idleClients;
+    for (IdleClient* client : clients)
+        client->applicationActivated(active);
+}
+
+void TApplication::addIdleClient(IdleClient* client)
+{
+    if (std::find(m_idleClients.begin(), m_idleClients.end(), client) == m_idleClients.end())
+        m_idleClients.push_back(client);
+}
+
+void TApplication::removeIdleClient(IdleClient* client)
+{
+    std::erase(m_idleClients, client);
+}
+
+void TApplication::destroyForms()
+{
+    m_mainForm = nullptr;
+    while (!m_forms.empty()) {
+        // Keep the entry while the form is destroyed, so that anything it
+        // does on the way out still finds the application consistent.
+        std::unique_ptr<TForm> last = std::move(m_forms.back());
+        m_forms.pop_back();
+        last.reset();
+    }
+}
+
+int runProgram(int (*entry)(int, char**), int argc, char** argv)
+{
+    try {
+        int status = entry(argc, argv);
+        return status != 0 ? status : ExitCode;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vantaline: %s\n", error.what());
+    }
+    return EXIT_FAILURE;
+}
+
+void reportCause(const std::string& cause)
+{
+    std::fprintf(stderr, "vantaline: %s\n", cause.c_str());
+}
+
+} // namespace platform

@@ -1,0 +1,85 @@
+#include "platform/display/FullScreenForm.h"
+
+#include "platform/app/Exception.h"
+#include "platform/display/DXDraw.h"
+
+namespace platform {
+
+namespace {
+
+FullScreenForm::ScreenFactory& screenFactory()
+{
+    static FullScreenForm::ScreenFactory factory;
+    return factory;
+}
+
+} // namespace
+
+FullScreenForm::FullScreenForm() = default;
+
+FullScreenForm::~FullScreenForm() = default;
+
+void FullScreenForm::setScreenFactory(ScreenFactory factory)
+{
+    screenFactory() = std::move(factory);
+}
+
+EventSource* FullScreenForm::eventSource()
+{
+    return m_screen ? &m_screen->eventSource() : nullptr;
+}
+
+void FullScreenForm::setClientSize(int width, int height)
+{
+    m_clientWidth = width;
+    m_clientHeight = height;
+}
+
+void FullScreenForm::showWindow()
+{
+    if (!m_screen) {
+        auto& factory = screenFactory();
+        if (!factory)
+            throw Exception("The display cannot be opened: no display back-end is installed");
+        std::unique_ptr<Screen> screen = factory();
+        screen->open(Caption(), m_clientWidth, m_clientHeight, *this);
+        m_screen = std::move(screen);
+    }
+    bool first = !m_shownBefore;
+    m_shownBefore = true;
+    if (first && m_displayControl) {
+        try {
+            m_displayControl->Initialize();
+        } catch (...) {
+            // Without a display the window still appears, at its own size,
+            // and still closes as usual.
+            m_screen->show();
+            throw;
+        }
+    }
+    m_screen->show();
+}
+
+void FullScreenForm::hideWindow()
+{
+    if (m_screen)
+        m_screen->hide();
+}
+
+void FullScreenForm::screenKeyDown(VirtualKey key)
+{
+    FormKeyDown(key);
+}
+
+void FullScreenForm::screenMouseMoved(int x, int y)
+{
+    if (m_displayControl)
+        m_displayControl->mouseMoved(x, y);
+}
+
+void FullScreenForm::screenCloseRequested()
+{
+    Close();
+}
+
+} // namespace platform

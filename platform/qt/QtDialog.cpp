@@ -1,0 +1,242 @@
+#include "platform/qt/Qt.h"
+
+#include "platform/app/Application.h"
+#include "platform/app/Exception.h"
+#include "platform/controls/DialogControls.h"
+#include "platform/controls/DialogForm.h"
+#include "platform/qt/DialogWidgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The dialog's top-level widget. A close request (the caption's close box)
+// goes to the form's Close, so the close handler runs and closing the main
+// window ends the program; the window is hidden there, not by Qt.
+class DialogWidget : public QWidget {
+public:
+    explicit DialogWidget(DialogForm& form)
+        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+        , m_form(form)
+    {
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        if (Application)
+            Application->dispatch([this] { m_form.Close(); });
+    }
+
+private:
+    DialogForm& m_form;
+};
+
+// The loop's view of Qt: events are dispatched from the application's own
+// loop, so every handler returns to it rather than to a loop of Qt's.
+class QtEventSource : public EventSource {
+public:
+    QtEventSource() { m_wake.setSingleShot(true); }
+
+    bool dispatchPending() override { return m_loop.processEvents(QEventLoop::AllEvents); }
+
+    void waitForEvents(std::optional<int> timeoutMs) override
+    {
+        // The timer's event alone is enough to end the wait.
+        if (timeoutMs)
+            m_wake.start(*timeoutMs);
+        m_loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        m_wake.stop();
+    }
+
+    // The box has no parent window: as a transient of a Qt::Dialog window,
+    // matchbox and Qt hand the focus back and forth between the two for as
+    // long as the box is open, and no input reaches it. Being application
+    // modal, it blocks the dialog all the same.
+    bool showError(const std::string& message) override
+    {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantaline"), QString::fromStdString(message), QMessageBox::Ok);
+        box.exec();
+        return true;
+    }
+
+private:
+    QEventLoop m_loop;
+    QTimer m_wake;
+};
+
+// SIGTERM, SIGINT and SIGHUP while the dialog runs ask the main window to
+// close, as a close box would. The handler only writes to a pipe; the loop
+// sees the pipe become readable and does the rest.
+class TerminationSignals {
+public:
+    TerminationSignals()
+    {
+        if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            m_pipe[0] = m_pipe[1] = -1;
+            return;
+        }
+        s_writeEnd = m_pipe[1];
+        m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { closeMainWindow(); });
+        struct sigaction action = {};
+        action.sa_handler = &TerminationSignals::handle;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &action, &m_previous[i]);
+    }
+
+    ~TerminationSignals()
+    {
+        if (m_pipe[0] < 0)
+            return;
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &m_previous[i], nullptr);
+        m_notifier.reset();
+        s_writeEnd = -1;
+        ::close(m_pipe[0]);
+        ::close(m_pipe[1]);
+    }
+
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+private:
+    static constexpr int Signals[] = { SIGTERM, SIGINT, SIGHUP };
+
+    static void handle(int)
+    {
+        const int savedErrno = errno;
+        const char byte = 1;
+        if (s_writeEnd >= 0)
+            [[maybe_unused]] auto written = ::write(s_writeEnd, &byte, 1);
+        errno = savedErrno;
+    }
+
+    void closeMainWindow()
+    {
+        char buffer[64];
+        while (::read(m_pipe[0], buffer, sizeof buffer) > 0) {
+        }
+        if (!Application)
+            return;
+        Application->dispatch([] {
+            if (TForm* main = Application->MainForm())
+                main->Close();
+        });
+    }
+
+    static inline volatile std::sig_atomic_t s_writeEnd = -1;
+    int m_pipe[2];
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_previous[std::size(Signals)] = {};
+};
+
+QApplication* startQt()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    // Without a display Qt would abort the process with a core dump; report
+    // it like any other failure instead.
+    auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return !value || !*value;
+    };
+    if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
+        throw Exception("The display cannot be opened: no display is available");
+    // Qt keeps references to these for the application's lifetime. Only the
+    // program's name is passed: the command line is the program's, not Qt's.
+    static int argc = 1;
+    static char* argv[] = { program_invocation_name, nullptr };
+    return new QApplication(argc, argv);
+}
+
+// The dialog's window over Qt: Qt itself, the top-level widget with the
+// controls' widgets in it, the loop's view of Qt and the signal watch.
+// Declared in the order of construction; destroyed the other way round, so
+// Qt outlives every object of its own.
+class QtDialogWindow final : public DialogWindow {
+public:
+    explicit QtDialogWindow(DialogForm& form);
+
+    void show() override { m_widget->show(); }
+    void hide() override { m_widget->hide(); }
+    EventSource& eventSource() override { return *m_events; }
+
+private:
+    std::unique_ptr<QApplication> m_application;
+    std::unique_ptr<DialogWidget> m_widget;
+    std::unique_ptr<QtEventSource> m_events;
+    std::unique_ptr<TerminationSignals> m_termination;
+};
+
+QtDialogWindow::QtDialogWindow(DialogForm& form)
+{
+    m_application.reset(startQt());
+    m_widget = std::make_unique<DialogWidget>(form);
+    DialogWidget* widget = m_widget.get();
+    widget->setWindowTitle(QString::fromStdString(form.Caption()));
+    widget->setFixedSize(form.clientWidth(), form.clientHeight());
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+
+    WidgetFactory peers(widget);
+    for (TControl* control : form.controls())
+        control->createPeer(peers);
+
+    std::vector<TControl*> focusable;
+    std::copy_if(form.controls().begin(), form.controls().end(), std::back_inserter(focusable), [](TControl* control) {
+        return control->tabOrder().has_value();
+    });
+    std::stable_sort(focusable.begin(), focusable.end(), [](TControl* a, TControl* b) {
+        return *a->tabOrder() < *b->tabOrder();
+    });
+    auto widgetOf = [](TControl* control) { return static_cast<WidgetPeer*>(control->peer())->widget(); };
+    for (std::size_t i = 1; i < focusable.size(); ++i)
+        QWidget::setTabOrder(widgetOf(focusable[i - 1]), widgetOf(focusable[i]));
+    if (!focusable.empty())
+        widgetOf(focusable.front())->setFocus();
+
+    if (form.position() == FormPosition::ScreenCenter) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect desktop = screen->availableGeometry();
+            widget->move(desktop.x() + (desktop.width() - form.clientWidth()) / 2,
+                         desktop.y() + (desktop.height() - form.clientHeight()) / 2);
+        }
+    }
+
+    m_events = std::make_unique<QtEventSource>();
+    m_termination = std::make_unique<TerminationSignals>();
+}
+
+} // namespace
+
+} // namespace platform
+
+namespace platform::qt {
+
+void install()
+{
+    DialogForm::setWindowFactory([](DialogForm& form) { return std::make_unique<QtDialogWindow>(form); });
+}
+
+} // namespace platform::qt
