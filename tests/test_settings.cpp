@@ -10,6 +10,9 @@ namespace {
 
 TEST(StrToIntDef, ConvertsTheTextsTheFileMayHold)
 {
+    // A default no row expects, so a function that ignores its default
+    // (or returns the saver's default speed instead) fails.
+    constexpr std::int32_t fallback = -99;
     static const struct {
         const char* input;
         std::int32_t expected;
@@ -23,9 +26,9 @@ TEST(StrToIntDef, ConvertsTheTextsTheFileMayHold)
         { "-0", 0 },
         { "2147483647", 2147483647 },
         { "-2147483648", -2147483647 - 1 },
-        { "2147483648", 6 },
-        { "-2147483649", 6 },
-        { "99999999999999999999", 6 },
+        { "2147483648", fallback },
+        { "-2147483649", fallback },
+        { "99999999999999999999", fallback },
         { "$1A", 26 },
         { "$1a", 26 },
         { "x1A", 26 },
@@ -36,28 +39,28 @@ TEST(StrToIntDef, ConvertsTheTextsTheFileMayHold)
         { "$80000000", -2147483647 - 1 },
         { "$7FFFFFFF", 2147483647 },
         { "$000000001", 1 },
-        { "$100000000", 6 },
-        { "-$1A", 6 },
-        { "+$1A", 6 },
-        { "-0x1A", 6 },
-        { "$", 6 },
-        { "x", 6 },
-        { "0x", 6 },
-        { "$G", 6 },
-        { "", 6 },
-        { "-", 6 },
-        { "+", 6 },
-        { "12abc", 6 },
-        { "ten", 6 },
-        { "12 ", 6 },
-        { "1 2", 6 },
-        { "\t12", 6 },
-        { "--5", 6 },
-        { "1.5", 6 },
+        { "$100000000", fallback },
+        { "-$1A", fallback },
+        { "+$1A", fallback },
+        { "-0x1A", fallback },
+        { "$", fallback },
+        { "x", fallback },
+        { "0x", fallback },
+        { "$G", fallback },
+        { "", fallback },
+        { "-", fallback },
+        { "+", fallback },
+        { "12abc", fallback },
+        { "ten", fallback },
+        { "12 ", fallback },
+        { "1 2", fallback },
+        { "\t12", fallback },
+        { "--5", fallback },
+        { "1.5", fallback },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(settings::StrToIntDef(c.input, 6), c.expected);
+        EXPECT_EQ(settings::StrToIntDef(c.input, fallback), c.expected);
     }
 }
 
