@@ -5,8 +5,14 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${VANTALINE_BUILD:-$top/build}"
 
 install_packages() {
-    local wanted=() missing=() name
-    mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$top/scripts/packages.txt")
+    local list="$top/scripts/packages.txt" wanted=() missing=() name
+    # A failure inside the process substitution below goes unnoticed and
+    # would leave an empty list, so look for the file first.
+    if [ ! -r "$list" ]; then
+        echo "$list is missing: it names the Debian packages to install" >&2
+        return 1
+    fi
+    mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
     for name in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$name")
