@@ -31,25 +31,28 @@ wait_for_start() {
     fail "the launcher did not start the saver (start $count): $(cat "$E2E_TMP/xautolock.log")"
 }
 
+# The saver keeps running until a key ends it. It is the launcher's child,
+# not ours, so its end shows only as its pid going.
+expect_ended_by_key() {
+    local pid=$1 which=$2 i
+    sleep 1.5
+    kill -0 "$pid" 2>/dev/null || fail "the $which saver did not keep running"
+    xdotool key Shift_L
+    for i in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    fail "a key did not end the $which saver"
+}
+
 wait_for_start 1
 read -r pid started < <(sed -n 1p "$E2E_TMP/starts")
 [ $((started - began)) -ge 55 ] || fail "the saver started after $((started - began)) s, before the idle time"
-sleep 1.5
-kill -0 "$pid" 2>/dev/null || fail "the saver did not keep running"
-xdotool key Shift_L
-for i in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && fail "a key did not end the saver"
+expect_ended_by_key "$pid" first
 ended=$(date +%s)
 
 wait_for_start 2
 read -r pid2 started2 < <(sed -n 2p "$E2E_TMP/starts")
 [ $((started2 - ended)) -ge 55 ] || fail "the second start came $((started2 - ended)) s after the first ended"
-xdotool key Shift_L
-for i in $(seq 100); do
-    kill -0 "$pid2" 2>/dev/null || break
-    sleep 0.05
-done
+expect_ended_by_key "$pid2" second
 echo "idle launcher: started after $((started - began)) s, ended by a key, started again $((started2 - ended)) s later"
