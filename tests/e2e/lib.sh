@@ -10,8 +10,10 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/vantaline-e2e-XXXXXX")
 
 e2e_cleanup() {
     local pid
+    # Only what is still a child of this script: a process that ended and
+    # was reaped may have left its pid to someone else's.
     for pid in "${E2E_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
+        [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ] && kill "$pid" 2>/dev/null || true
     done
     for pid in "${E2E_PIDS[@]}"; do
         wait "$pid" 2>/dev/null || true
@@ -127,6 +129,7 @@ start_saver() {
 launch_saver() {
     env --default-signal=INT "$(vantaline_binary)" /S "$@" 2>"$E2E_TMP/saver.err" &
     SAVER_PID=$!
+    E2E_PIDS+=("$SAVER_PID")
     wait_for_window Vantaline >/dev/null || fail "the saver window did not appear"
 }
 
