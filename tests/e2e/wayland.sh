@@ -102,6 +102,7 @@ output HEADLESS-1 resolution $WL_OUTPUT_SIZE position 0 0
 xwayland enable
 default_border none
 focus_follows_mouse no
+default_floating_border none
 CONF
     chmod 0644 "$config"
     WL_EXTRA_ENV="WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1" \
