@@ -1,4 +1,5 @@
 #include "platform/sdl/Sdl.h"
+#include "platform/sdl/SdlWayland.h"
 
 #include "platform/app/Application.h"
 #include "platform/app/Cursor.h"
@@ -166,6 +167,8 @@ void SdlScreen::open(const std::string& caption, int width, int height, ScreenEv
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)
         throw Exception("The display cannot be opened: no display is available");
+    if (sdl::wayland::inUse())
+        sdl::wayland::allowTextureFramebuffer();
 
     struct sigaction current {};
     if (::sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
@@ -269,6 +272,8 @@ bool SdlScreen::enterFullScreen(const DisplayMode& wanted)
     }
     m_fullScreen = true;
     SDL_ShowWindow(m_window);
+    if (sdl::wayland::inUse())
+        return sdl::wayland::fullScreenTookEffect(m_window, mode);
     // SDL reports success for a mode the server then does not set; only the
     // mode now in effect tells.
     SDL_DisplayMode now {};

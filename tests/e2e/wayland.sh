@@ -32,6 +32,7 @@ install -d -m 0755 -o "$WL_USER" "$WL_BIN"
 # The binary under test may sit in a tree the user cannot enter; a copy can
 # be run as "vantaline", as a launcher would.
 install -m 0755 "$(vantaline_binary)" "$WL_BIN/vantaline"
+install -m 0755 "${VNC_KEYS:?VNC_KEYS must name the key helper}" "$WL_BIN/vnc_keys"
 
 # The program's private configuration, which the user may write.
 install -d -m 0700 -o "$WL_USER" "$E2E_TMP/config"
@@ -196,13 +197,13 @@ program_errors() {
 # have been drawn; fails unless it is full screen on the expected shell
 # (xdg_shell natively, xwayland with WL_X=1).
 start_wl_saver() {
-    local shell=xdg_shell window
+    local shell=xdg_shell got x y w h
     [ "${WL_X:-0}" = 1 ] && shell=xwayland
     launch_program vantaline /S
-    window=$(wait_for_sway_window " Vantaline") || fail "the saver window did not appear: $(program_errors)"
-    read -r got x y w h <<<"$window"
-    [ "$got" = "$shell" ] || fail "the saver runs through $got, not $shell"
+    wait_for_sway_window " Vantaline" >/dev/null || fail "the saver window did not appear: $(program_errors)"
     sleep 0.6
+    read -r got x y w h <<<"$(sway_window " Vantaline")"
+    [ "$got" = "$shell" ] || fail "the saver runs through $got, not $shell"
     [ "$x $y ${w}x$h" = "0 0 $WL_OUTPUT_SIZE" ] || fail "the saver window is at $x,$y ${w}x$h, not over the output"
 }
 
@@ -223,7 +224,8 @@ pointer_click() {
     as_user swaymsg -- seat seat0 cursor press button1 >/dev/null
     as_user swaymsg -- seat seat0 cursor release button1 >/dev/null
 }
-keys() { as_user wtype -s 100 "$@"; }
+# Keys go through wayvnc's keyboard (see vnc_keys.c): shift+Tab and the like.
+keys() { as_user "$WL_BIN/vnc_keys" "$XDG_RUNTIME_DIR/vnc" "$@"; }
 
 # A screenshot of the whole output, as PNG.
 wl_screenshot() {

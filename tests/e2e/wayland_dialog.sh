@@ -17,7 +17,8 @@ start_wl_dialog() {
     read -r shell DIALOG_X DIALOG_Y w h <<<"$window"
     [ "$shell" = xdg_shell ] || fail "the dialog runs through $shell, not natively"
     [ "${w}x$h" = 266x127 ] || fail "the dialog is ${w}x$h"
-    sleep 0.2
+    # Keys sent before the toolkit has taken the keyboard focus are lost.
+    sleep 0.5
 }
 
 click_at() {
@@ -29,26 +30,27 @@ expect_stored() {
     [ "$(cat "$INI")" = "$(printf '[Config]\nSpeed=%s' "$1")" ] || fail "$2: the file holds $(cat "$INI")"
 }
 
-# The focus starts on OK; Tab reaches the spin box, Shift+Tab goes back.
+# The focus starts on OK; Tab reaches the spin box, Shift+Tab goes back
+# (wayvnc presses Shift itself for the keysym of Shift+Tab).
 start_wl_dialog 6
-keys -k Tab -k Up -k Up -M shift -k Tab -m shift -k Return
+keys Tab Up Up ISO_Left_Tab Return
 expect_program_ends "OK by Return"
 expect_stored 8 "OK by Return"
 
 start_wl_dialog 10
-keys -k Tab -k Up
+keys Tab Up
 click_at 213 30
 expect_program_ends "OK clicked"
 expect_stored 11 "OK clicked"
 
 start_wl_dialog 12
-keys -k Tab -k Up
+keys Tab Up
 click_at 213 70
 expect_program_ends "Close clicked"
 expect_stored 12 "Close clicked"
 
 start_wl_dialog 12
-keys -k Tab -k Up
+keys Tab Up
 as_user swaymsg "[pid=$WL_PID] kill" >/dev/null
 expect_program_ends "the compositor's close request"
 expect_stored 12 "the compositor's close request"

@@ -39,11 +39,12 @@ wait_for_start() {
 end_with_key() {
     local line=$1 hold=$2 pid i window
     read -r pid _ < <(sed -n "${line}p" "$E2E_TMP/starts")
-    window=$(wait_for_sway_window " Vantaline") || fail "the saver window did not appear"
-    [ "${window#xdg_shell 0 0 }" = "${WL_OUTPUT_SIZE/x/ }" ] || fail "the saver window: $window"
+    wait_for_sway_window " Vantaline" >/dev/null || fail "the saver window did not appear"
     sleep "$hold"
+    window=$(sway_window " Vantaline")
+    [ "${window#xdg_shell 0 0 }" = "${WL_OUTPUT_SIZE/x/ }" ] || fail "the saver window: $window"
     kill -0 "$pid" 2>/dev/null || fail "saver $line did not keep running: $(cat "$E2E_TMP/swayidle.log")"
-    keys -k Shift_L
+    keys Shift_L
     for i in $(seq 100); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05

@@ -69,7 +69,7 @@ pointer_move $((1 * step)) $((-30 * step))
 expect_program_ends "31 pixels from the reference"
 
 start_wl_saver
-keys -k Shift_L
+keys Shift_L
 expect_program_ends "Shift alone"
 
 start_wl_saver
