@@ -92,4 +92,145 @@ TEST(StretchNearest, WritesThroughThePaletteAtThreeAndFourBytes)
     }
 }
 
+// The pixel the destination must hold at (x, y): the source pixel under its
+// centre, through the palette if there is one.
+std::uint32_t expected(const platform::Surface16& source, int width, int height, int x, int y,
+                       const std::vector<std::uint32_t>* palette)
+{
+    const int sx = static_cast<int>((2LL * x + 1) * source.width() / (2LL * width));
+    const int sy = static_cast<int>((2LL * y + 1) * source.height() / (2LL * height));
+    const std::uint16_t value = source.pixel(sx, sy);
+    return palette ? (*palette)[value] : value;
+}
+
+// Compares every pixel, and checks the padding after each row is untouched.
+void expectStretched(const std::vector<std::uint8_t>& dest, const platform::Surface16& source, int width, int height,
+                     int pitch, int bytes, const std::vector<std::uint32_t>* palette)
+{
+    const std::uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, &dest[static_cast<std::size_t>(y * pitch + x * bytes)], static_cast<std::size_t>(bytes));
+            ASSERT_EQ(value, expected(source, width, height, x, y, palette) & mask) << "at " << x << "," << y;
+        }
+        for (int b = width * bytes; b < pitch; ++b)
+            ASSERT_EQ(dest[static_cast<std::size_t>(y * pitch + b)], 0xAB) << "padding of row " << y;
+    }
+}
+
+std::vector<std::uint32_t> scrambledPalette()
+{
+    std::vector<std::uint32_t> palette(65536);
+    for (std::uint32_t v = 0; v < 65536; ++v)
+        palette[v] = v * 2654435761u;
+    return palette;
+}
+
+// Every pixel different from its neighbours.
+platform::Surface16 numbered(int width, int height, int seed)
+{
+    platform::Surface16 surface(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            surface.setPixel(x, y, static_cast<std::uint16_t>((y * width + x) * 40503u + static_cast<unsigned>(seed)));
+    return surface;
+}
+
+struct Case {
+    int sourceWidth, sourceHeight, width, height, bytes;
+    bool palette;
+};
+
+// The block shuffle, its scalar tail and the plain path each get sizes with
+// and without a remainder, growing and shrinking, at every pixel size.
+const Case kCases[] = {
+    { 260, 210, 640, 480, 2, false }, { 260, 210, 1024, 768, 4, true }, { 260, 210, 800, 600, 4, true },
+    { 260, 210, 643, 481, 2, false }, { 260, 210, 1021, 769, 4, true }, { 260, 210, 640, 480, 3, true },
+    { 260, 210, 640, 480, 2, true },  { 7, 5, 9, 11, 4, true },         { 40, 30, 17, 13, 2, false },
+    { 40, 30, 17, 13, 4, true },      { 1, 1, 33, 3, 2, false },
+};
+
+std::string describe(const Case& c)
+{
+    return std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + " to " + std::to_string(c.width)
+        + "x" + std::to_string(c.height) + "x" + std::to_string(c.bytes) + (c.palette ? " through the palette" : "");
+}
+
+TEST(NearestStretch, TheWholeScreenTakesThePixelUnderEachCentre)
+{
+    const std::vector<std::uint32_t> palette = scrambledPalette();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(describe(c));
+        const auto* through = c.palette ? &palette : nullptr;
+        const int pitch = c.width * c.bytes + 12;
+        std::vector<std::uint8_t> dest(static_cast<std::size_t>(pitch * c.height), 0xAB);
+        platform::NearestStretch stretcher;
+        // Twice with other pictures: what is kept from the first must not
+        // leak into the second.
+        for (int seed : { 1, 2 }) {
+            const platform::Surface16 source = numbered(c.sourceWidth, c.sourceHeight, seed);
+            stretcher.copy(source, dest.data(), c.width, c.height, pitch, c.bytes, through);
+            expectStretched(dest, source, c.width, c.height, pitch, c.bytes, through);
+        }
+    }
+}
+
+TEST(NearestStretch, RedoesOnlyWhatChangedAndSaysWhere)
+{
+    const std::vector<std::uint32_t> palette = scrambledPalette();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(describe(c));
+        const auto* through = c.palette ? &palette : nullptr;
+        const int pitch = c.width * c.bytes + 12;
+        std::vector<std::uint8_t> dest(static_cast<std::size_t>(pitch * c.height), 0xAB);
+        platform::NearestStretch stretcher;
+        platform::Surface16 source = numbered(c.sourceWidth, c.sourceHeight, 1);
+
+        platform::StretchArea area = stretcher.copyChanged(source, dest.data(), c.width, c.height, pitch, c.bytes, through);
+        EXPECT_EQ(area.right - area.left, c.width) << "the first time is the whole screen";
+        EXPECT_EQ(area.bottom - area.top, c.height);
+        expectStretched(dest, source, c.width, c.height, pitch, c.bytes, through);
+
+        area = stretcher.copyChanged(source, dest.data(), c.width, c.height, pitch, c.bytes, through);
+        EXPECT_TRUE(area.empty()) << "nothing changed";
+
+        // One pixel, then a block, changed. The destination is spoilt
+        // first, so that any pixel written outside the area shows, and so
+        // does any pixel left out of it that should have changed.
+        const platform::Surface16 old = source;
+        const int px = c.sourceWidth * 2 / 3, py = c.sourceHeight / 2;
+        source.setPixel(px, py, static_cast<std::uint16_t>(source.pixel(px, py) ^ 0x5A5A));
+        for (int y = 0; y < c.sourceHeight / 3; ++y)
+            for (int x = 0; x < c.sourceWidth / 4; ++x)
+                source.setPixel(x, y, static_cast<std::uint16_t>(x * y));
+        for (int y = 0; y < c.height; ++y)
+            std::memset(&dest[static_cast<std::size_t>(y * pitch)], 0xCD, static_cast<std::size_t>(c.width * c.bytes));
+        area = stretcher.copyChanged(source, dest.data(), c.width, c.height, pitch, c.bytes, through);
+        ASSERT_FALSE(area.empty());
+        const std::uint32_t mask = c.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * c.bytes)) - 1;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                std::uint32_t value = 0;
+                std::memcpy(&value, &dest[static_cast<std::size_t>(y * pitch + x * c.bytes)],
+                            static_cast<std::size_t>(c.bytes));
+                const std::uint32_t now = expected(source, c.width, c.height, x, y, through) & mask;
+                if (x >= area.left && x < area.right && y >= area.top && y < area.bottom) {
+                    ASSERT_EQ(value, now) << "inside the area at " << x << "," << y;
+                } else {
+                    ASSERT_EQ(value, 0xCDCDCDCDu & mask) << "written outside the area at " << x << "," << y;
+                    ASSERT_EQ(now, expected(old, c.width, c.height, x, y, through) & mask)
+                        << "changed but outside the area at " << x << "," << y;
+                }
+            }
+
+        // After forget() the whole screen again, as when it was lost.
+        stretcher.forget();
+        std::fill(dest.begin(), dest.end(), 0xAB);
+        area = stretcher.copyChanged(source, dest.data(), c.width, c.height, pitch, c.bytes, through);
+        EXPECT_EQ(area.right - area.left, c.width);
+        expectStretched(dest, source, c.width, c.height, pitch, c.bytes, through);
+    }
+}
+
 } // namespace

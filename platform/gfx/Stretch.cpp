@@ -1,51 +1,267 @@
 #include "platform/gfx/Stretch.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VANTALINE_SHUFFLE 1
+#endif
 
 namespace platform {
 
-void NearestStretch::copy(const Surface16& source, std::uint8_t* dest, int width, int height, int pitchBytes,
-                          int bytesPerPixel, const std::vector<std::uint32_t>* palette)
+namespace {
+
+constexpr int kBlockBytes = 16;
+
+#ifdef VANTALINE_SHUFFLE
+bool haveShuffle()
 {
-    if (source.empty() || width <= 0 || height <= 0)
-        return;
-    if (m_sourceWidth != source.width() || m_columns.size() != static_cast<std::size_t>(width)) {
-        m_sourceWidth = source.width();
-        m_columns.resize(static_cast<std::size_t>(width));
-        for (int x = 0; x < width; ++x)
-            m_columns[static_cast<std::size_t>(x)] = static_cast<int>((2LL * x + 1) * source.width() / (2LL * width));
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+// Blocks first..last-1 of a destination row, each one 16-byte shuffle of the
+// widened source row.
+__attribute__((target("ssse3"))) void shuffleBlocks(std::uint8_t* to, const std::uint8_t* row, const int* from,
+                                                    const std::uint8_t* shuffle, int elementBytes, int first,
+                                                    int last)
+{
+    for (int b = first; b < last; ++b) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + from[b] * elementBytes));
+        const __m128i pick = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle + b * kBlockBytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + b * kBlockBytes), _mm_shuffle_epi8(pixels, pick));
     }
-    const std::vector<int>& columns = m_columns;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
-    int previous = -1;
-    for (int y = 0; y < height; ++y) {
+}
+#else
+bool haveShuffle()
+{
+    return false;
+}
+
+void shuffleBlocks(std::uint8_t*, const std::uint8_t*, const int*, const std::uint8_t*, int, int, int) {}
+#endif
+
+// The source index (column or row) under the centre of each of count
+// destination pixels.
+void nearest(std::vector<int>& table, int sourceCount, int count)
+{
+    table.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        table[static_cast<std::size_t>(i)] = static_cast<int>((2LL * i + 1) * sourceCount / (2LL * count));
+}
+
+// The first destination index whose source index is at least value.
+int firstAtLeast(const std::vector<int>& table, int value)
+{
+    return static_cast<int>(std::lower_bound(table.begin(), table.end(), value) - table.begin());
+}
+
+} // namespace
+
+void NearestStretch::prepare(int sourceWidth, int sourceHeight, int width, int height, int bytesPerPixel, bool palette)
+{
+    if (sourceWidth == m_sourceWidth && sourceHeight == m_sourceHeight && width == m_width && height == m_height
+        && bytesPerPixel == m_bytes && palette == m_palette)
+        return;
+    m_sourceWidth = sourceWidth;
+    m_sourceHeight = sourceHeight;
+    m_width = width;
+    m_height = height;
+    m_bytes = bytesPerPixel;
+    m_palette = palette;
+    m_havePrevious = false;
+    nearest(m_columns, sourceWidth, width);
+    nearest(m_rows, sourceHeight, height);
+
+    // The widened row holds source pixels in the destination's format where
+    // that is one whole machine word: RGB565 as it is, or a 32-bit pixel
+    // through the palette.
+    const int element = (!palette && bytesPerPixel == 2) || (palette && bytesPerPixel == 4) ? bytesPerPixel : 0;
+    m_row.assign(static_cast<std::size_t>(sourceWidth) * 4 + kBlockBytes, 0);
+    m_blockPixels = 0;
+    m_blockFrom.clear();
+    m_shuffle.clear();
+    if (!element || !haveShuffle())
+        return;
+    const int perBlock = kBlockBytes / element;
+    const int blocks = width / perBlock;
+    m_blockFrom.resize(static_cast<std::size_t>(blocks));
+    m_shuffle.resize(static_cast<std::size_t>(blocks) * kBlockBytes);
+    for (int b = 0; b < blocks; ++b) {
+        const int from = m_columns[static_cast<std::size_t>(b * perBlock)];
+        m_blockFrom[static_cast<std::size_t>(b)] = from;
+        for (int j = 0; j < perBlock; ++j) {
+            const int offset = m_columns[static_cast<std::size_t>(b * perBlock + j)] - from;
+            // A block that spans more source pixels than it holds: the
+            // destination is narrower than the source, so blocks don't fit.
+            if (offset >= perBlock) {
+                m_blockFrom.clear();
+                m_shuffle.clear();
+                return;
+            }
+            for (int k = 0; k < element; ++k)
+                m_shuffle[static_cast<std::size_t>(b * kBlockBytes + j * element + k)] =
+                    static_cast<std::uint8_t>(offset * element + k);
+        }
+    }
+    m_blockPixels = perBlock;
+}
+
+void NearestStretch::stretchArea(const Surface16& source, std::uint8_t* dest, int pitchBytes, const std::uint32_t* palette,
+                            int sourceLeft, int sourceRight, int top, int bottom, int left, int right)
+{
+    const int bytes = m_bytes;
+    const std::size_t spanBytes = static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bytes);
+    const bool words = (!palette && bytes == 2) || (palette && bytes == 4);
+    for (int y = top; y < bottom; ++y) {
         std::uint8_t* row = dest + static_cast<std::ptrdiff_t>(y) * pitchBytes;
-        int sourceRow = static_cast<int>((2LL * y + 1) * source.height() / (2LL * height));
+        const int sourceRow = m_rows[static_cast<std::size_t>(y)];
         // Rows that come from the same source row are equal: copy the last.
-        if (sourceRow == previous) {
-            std::memcpy(row, row - pitchBytes, rowBytes);
+        if (y > top && sourceRow == m_rows[static_cast<std::size_t>(y - 1)]) {
+            std::memcpy(row + static_cast<std::ptrdiff_t>(left) * bytes,
+                        row - pitchBytes + static_cast<std::ptrdiff_t>(left) * bytes, spanBytes);
             continue;
         }
-        previous = sourceRow;
         const std::uint16_t* from = source.scanline(sourceRow);
-        if (!palette && bytesPerPixel == 2) {
-            auto* to = reinterpret_cast<std::uint16_t*>(row);
-            for (int x = 0; x < width; ++x)
-                to[x] = from[columns[static_cast<std::size_t>(x)]];
-        } else if (palette && bytesPerPixel == 4) {
-            auto* to = reinterpret_cast<std::uint32_t*>(row);
-            for (int x = 0; x < width; ++x)
-                to[x] = (*palette)[from[columns[static_cast<std::size_t>(x)]]];
-        } else {
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t value = from[columns[static_cast<std::size_t>(x)]];
+        if (!words) {
+            for (int x = left; x < right; ++x) {
+                std::uint32_t value = from[m_columns[static_cast<std::size_t>(x)]];
                 if (palette)
-                    value = (*palette)[value];
-                std::memcpy(row + static_cast<std::ptrdiff_t>(x) * bytesPerPixel, &value,
-                            static_cast<std::size_t>(bytesPerPixel));
+                    value = palette[value];
+                std::memcpy(row + static_cast<std::ptrdiff_t>(x) * bytes, &value, static_cast<std::size_t>(bytes));
+            }
+            continue;
+        }
+        // Widen the source pixels this area takes, once for the row.
+        if (palette) {
+            auto* widened = reinterpret_cast<std::uint32_t*>(m_row.data());
+            for (int x = sourceLeft; x <= sourceRight; ++x)
+                widened[x] = palette[from[x]];
+        } else {
+            std::memcpy(m_row.data() + static_cast<std::ptrdiff_t>(sourceLeft) * 2, from + sourceLeft,
+                        static_cast<std::size_t>(sourceRight - sourceLeft + 1) * 2);
+        }
+        int x = left;
+        if (m_blockPixels) {
+            const int first = left / m_blockPixels;
+            const int last = std::min(right / m_blockPixels, static_cast<int>(m_blockFrom.size()));
+            if (first < last) {
+                shuffleBlocks(row, m_row.data(), m_blockFrom.data(), m_shuffle.data(), bytes, first, last);
+                x = last * m_blockPixels;
             }
         }
+        if (bytes == 2) {
+            const auto* widened = reinterpret_cast<const std::uint16_t*>(m_row.data());
+            auto* to = reinterpret_cast<std::uint16_t*>(row);
+            for (; x < right; ++x)
+                to[x] = widened[m_columns[static_cast<std::size_t>(x)]];
+        } else {
+            const auto* widened = reinterpret_cast<const std::uint32_t*>(m_row.data());
+            auto* to = reinterpret_cast<std::uint32_t*>(row);
+            for (; x < right; ++x)
+                to[x] = widened[m_columns[static_cast<std::size_t>(x)]];
+        }
     }
+}
+
+void NearestStretch::keep(const Surface16& source, int top, int bottom)
+{
+    const std::size_t width = static_cast<std::size_t>(source.width());
+    m_previous.resize(width * static_cast<std::size_t>(source.height()));
+    for (int y = top; y < bottom; ++y)
+        std::memcpy(m_previous.data() + static_cast<std::size_t>(y) * width, source.scanline(y), width * 2);
+    m_havePrevious = true;
+}
+
+namespace {
+
+// Four pixels at once.
+std::uint64_t four(const std::uint16_t* pixels)
+{
+    std::uint64_t value;
+    std::memcpy(&value, pixels, sizeof value);
+    return value;
+}
+
+} // namespace
+
+bool NearestStretch::findChanges(const Surface16& source, int& left, int& top, int& right, int& bottom) const
+{
+    const int width = source.width();
+    left = width;
+    right = -1;
+    top = -1;
+    bottom = -1;
+    for (int y = 0; y < source.height(); ++y) {
+        const std::uint16_t* now = source.scanline(y);
+        const std::uint16_t* before = m_previous.data() + static_cast<std::ptrdiff_t>(y) * width;
+        if (std::memcmp(now, before, static_cast<std::size_t>(width) * 2) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        // The row differs somewhere, so both scans stop inside it.
+        int first = 0;
+        while (first + 4 <= width && four(now + first) == four(before + first))
+            first += 4;
+        while (now[first] == before[first])
+            ++first;
+        int last = width - 1;
+        while (last >= 3 && four(now + last - 3) == four(before + last - 3))
+            last -= 4;
+        while (now[last] == before[last])
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return top >= 0;
+}
+
+void NearestStretch::copy(const Surface16& source, std::uint8_t* dest, int width, int height, int pitchBytes,
+                          int bytesPerPixel, const std::vector<std::uint32_t>* paletteTable)
+{
+    const std::uint32_t* palette = paletteTable ? paletteTable->data() : nullptr;
+    if (source.empty() || width <= 0 || height <= 0)
+        return;
+    prepare(source.width(), source.height(), width, height, bytesPerPixel, palette != nullptr);
+    stretchArea(source, dest, pitchBytes, palette, 0, source.width() - 1, 0, height, 0, width);
+    keep(source, 0, source.height());
+    m_previousDest = dest;
+    m_previousPalette = palette;
+    m_previousPitch = pitchBytes;
+}
+
+StretchArea NearestStretch::copyChanged(const Surface16& source, std::uint8_t* dest, int width, int height,
+                                        int pitchBytes, int bytesPerPixel, const std::vector<std::uint32_t>* paletteTable)
+{
+    const std::uint32_t* palette = paletteTable ? paletteTable->data() : nullptr;
+    if (source.empty() || width <= 0 || height <= 0)
+        return {};
+    prepare(source.width(), source.height(), width, height, bytesPerPixel, palette != nullptr);
+    if (!m_havePrevious || dest != m_previousDest || palette != m_previousPalette || pitchBytes != m_previousPitch) {
+        copy(source, dest, width, height, pitchBytes, bytesPerPixel, paletteTable);
+        return { 0, 0, width, height };
+    }
+    int sourceLeft, sourceTop, sourceRight, sourceBottom;
+    if (!findChanges(source, sourceLeft, sourceTop, sourceRight, sourceBottom))
+        return {};
+    StretchArea area { firstAtLeast(m_columns, sourceLeft), firstAtLeast(m_rows, sourceTop),
+                       firstAtLeast(m_columns, sourceRight + 1), firstAtLeast(m_rows, sourceBottom + 1) };
+    // Whole blocks only: the pixels a block adds round the edges are
+    // written with the values they already have.
+    if (m_blockPixels) {
+        area.left = area.left / m_blockPixels * m_blockPixels;
+        area.right = std::min(width, (area.right + m_blockPixels - 1) / m_blockPixels * m_blockPixels);
+    }
+    if (!area.empty())
+        stretchArea(source, dest, pitchBytes, palette, m_columns[static_cast<std::size_t>(area.left)],
+                    m_columns[static_cast<std::size_t>(area.right - 1)], area.top, area.bottom, area.left,
+                    area.right);
+    else
+        area = {};
+    keep(source, sourceTop, sourceBottom + 1);
+    return area;
 }
 
 } // namespace platform

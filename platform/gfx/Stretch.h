@@ -7,24 +7,74 @@
 
 namespace platform {
 
-// Copies the whole of a source surface over the whole of a destination
-// image, stretched in each direction on its own, nearest neighbour:
-// destination pixel (x, y) takes the source pixel under its centre. It
-// keeps the table of source columns between calls, so a frame of the same
-// sizes as the last one allocates nothing.
+// A part of a destination image, in pixels: columns left..right-1, rows
+// top..bottom-1. Empty when nothing is in it.
+struct StretchArea {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+// The nearest-neighbour stretch of a small drawing surface to the screen,
+// frame after frame. Destination pixel (x, y) takes the source pixel under
+// its centre, each axis on its own. The destination has bytesPerPixel (2, 3
+// or 4) bytes a pixel, rows pitchBytes apart, in the machine's byte order;
+// each RGB565 value goes through palette (65536 entries, already in the
+// destination's format) or, without one, is copied as it is.
+//
+// Everything that depends only on the sizes (which source pixel each column
+// and row takes, the shuffle tables) is worked out once and kept, so a frame
+// allocates nothing. Each source row is widened once and the destination
+// rows that repeat it are copied. The stretcher also keeps the last frame it
+// was given: copyChanged() redoes only the part of the destination under
+// the source pixels that changed, and says which part that is, so that only
+// it needs to reach the screen.
 class NearestStretch {
 public:
-    // The destination has bytesPerPixel (2, 3 or 4) bytes a pixel, rows
-    // pitchBytes apart, in the machine's byte order. Each RGB565 value is
-    // written through palette (65536 entries, one per RGB565 value, already
-    // in the destination's format); without a palette the values are copied
-    // as they are, which suits a 16-bit RGB565 destination.
+    // The whole destination.
     void copy(const Surface16& source, std::uint8_t* dest, int width, int height, int pitchBytes, int bytesPerPixel,
               const std::vector<std::uint32_t>* palette = nullptr);
 
+    // Only what differs from the source of the previous call (of either
+    // kind) with the same sizes; the whole destination the first time, after
+    // a change of size, palette or destination, or after forget(). Returns
+    // the area written, which covers every destination pixel that changed.
+    StretchArea copyChanged(const Surface16& source, std::uint8_t* dest, int width, int height, int pitchBytes,
+                            int bytesPerPixel, const std::vector<std::uint32_t>* palette = nullptr);
+
+    // The next copyChanged() does the whole destination (its contents
+    // were lost, say).
+    void forget() { m_havePrevious = false; }
+
 private:
-    std::vector<int> m_columns;
-    int m_sourceWidth = -1;
+    void prepare(int sourceWidth, int sourceHeight, int width, int height, int bytesPerPixel, bool palette);
+    void stretchArea(const Surface16& source, std::uint8_t* dest, int pitchBytes, const std::uint32_t* palette,
+                     int sourceLeft, int sourceRight, int top, int bottom, int left, int right);
+    void keep(const Surface16& source, int top, int bottom);
+    bool findChanges(const Surface16& source, int& left, int& top, int& right, int& bottom) const;
+
+    int m_sourceWidth = 0, m_sourceHeight = 0, m_width = 0, m_height = 0, m_bytes = 0;
+    bool m_palette = false;
+    // The source column of each destination column; the source row of each
+    // destination row.
+    std::vector<int> m_columns, m_rows;
+    // Widened pixels come in blocks of 16 bytes, each block shuffled out of
+    // 16 bytes of the widened source row from a given pixel on: m_blockFrom
+    // holds that pixel, m_shuffle the byte picked for each byte of the
+    // block. Empty when blocks do not fit (shrinking, 3-byte pixels, or no
+    // shuffle instruction on this processor).
+    int m_blockPixels = 0;
+    std::vector<int> m_blockFrom;
+    std::vector<std::uint8_t> m_shuffle;
+    // One source row in the destination's format, with room to read a whole
+    // block past its end.
+    std::vector<std::uint8_t> m_row;
+
+    // The previous source frame, to find what changed.
+    std::vector<std::uint16_t> m_previous;
+    bool m_havePrevious = false;
+    const std::uint8_t* m_previousDest = nullptr;
+    const std::uint32_t* m_previousPalette = nullptr;
+    int m_previousPitch = 0;
 };
 
 } // namespace platform

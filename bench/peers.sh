@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Our saver beside two of XScreenSaver's hacks that do much the same work
+# at the same 60 ms tick: blitspin (a picture turned in steps) and
+# rotzoomer (a picture turned and zoomed). On one Xvfb at 640x480x16 each
+# runs alone in turn, in interleaved rounds, so that whatever else loads
+# the machine falls on all three alike; then our saver alone at
+# 1024x768x24. Prints each run's CPU (share of one core over the measured
+# seconds, from the scheduler's own nanosecond count) and peak RSS, the
+# medians, and our ratio to each peer.
+#
+#   bench/peers.sh [ROUNDS [SECONDS]]     (3 rounds of 10 s by default)
+#
+# XScreenSaver's hacks come from Debian's xscreensaver-data-extra, which
+# the script installs when it is missing (as root).
+source "$(dirname "$0")/saver_lib.sh"
+rounds=${1:-3}
+seconds=${2:-10}
+hacks=/usr/libexec/xscreensaver
+
+if [ ! -x "$hacks/blitspin" ] || [ ! -x "$hacks/rotzoomer" ]; then
+    echo "installing xscreensaver-data-extra for blitspin and rotzoomer" >&2
+    log="$E2E_TMP/apt.log"
+    install() { apt-get install -y -q -o DPkg::Lock::Timeout=600 xscreensaver-data-extra >>"$log" 2>&1; }
+    install || { apt-get update -q >>"$log" 2>&1 && install; } \
+        || fail "xscreensaver-data-extra could not be installed: $(tail -n 5 "$log")"
+fi
+
+# The hacks read ~/.xscreensaver; a private home keeps a user's settings
+# out of the figures.
+export HOME="$E2E_TMP/home"
+mkdir -p "$HOME"
+printf '[Config]\nSpeed=6\n' >"$INI"
+
+# Nanoseconds the process's threads have spent on a CPU.
+cpu_ns() {
+    cat "/proc/$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'
+}
+
+# Runs one program for a warm-up and the measured seconds; appends
+# "CPU-percent peak-kB" to the results file of its name.
+measure() {
+    local name=$1 geometry=$2 pid c0 c1 peak
+    shift 2
+    env --default-signal=INT "$@" >/dev/null 2>"$E2E_TMP/$name.err" &
+    pid=$!
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || fail "$name ended early: $(cat "$E2E_TMP/$name.err")"
+    c0=$(cpu_ns "$pid")
+    sleep "$seconds"
+    c1=$(cpu_ns "$pid")
+    peak=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
+    kill -TERM "$pid"
+    wait_exit "$pid" 5 || { kill -KILL "$pid"; wait "$pid" 2>/dev/null || true; }
+    awk -v d=$((c1 - c0)) -v s="$seconds" -v p="$peak" 'BEGIN { printf "%.2f %d\n", d / 1e7 / s, p }' \
+        | tee -a "$E2E_TMP/$name@$geometry" | {
+        read -r cpu kb
+        printf '  %-10s %-12s CPU %5.2f %%  peak RSS %5.1f MB\n' "$name" "$geometry" "$cpu" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')"
+    }
+}
+
+stop_server() {
+    kill "${E2E_PIDS[-1]}"
+    wait "${E2E_PIDS[-1]}" 2>/dev/null || true
+    unset 'E2E_PIDS[-1]'
+}
+
+col() { awk -v c="$1" '{ print $c }' "$2" | median; }
+
+start_xvfb 640x480x16
+for round in $(seq "$rounds"); do
+    echo "round $round of $rounds"
+    measure vantaline 640x480x16 "$VANTALINE" /S
+    measure blitspin 640x480x16 "$hacks/blitspin" -root -delay 60000
+    measure rotzoomer 640x480x16 "$hacks/rotzoomer" -root -delay 60000
+done
+stop_server
+start_xvfb 1024x768x24
+for round in $(seq "$rounds"); do
+    measure vantaline 1024x768x24 "$VANTALINE" /S
+done
+stop_server
+
+echo "medians over $rounds rounds of $seconds s:"
+for run in vantaline@640x480x16 blitspin@640x480x16 rotzoomer@640x480x16 vantaline@1024x768x24; do
+    printf '  %-22s CPU %5.2f %%  peak RSS %5.1f MB\n' "$run" "$(col 1 "$E2E_TMP/$run")" \
+        "$(col 2 "$E2E_TMP/$run" | awk '{ print $1 / 1024 }')"
+done
+ours_cpu=$(col 1 "$E2E_TMP/vantaline@640x480x16")
+ours_rss=$(col 2 "$E2E_TMP/vantaline@640x480x16")
+for peer in blitspin rotzoomer; do
+    awk -v oc="$ours_cpu" -v orss="$ours_rss" -v pc="$(col 1 "$E2E_TMP/$peer@640x480x16")" \
+        -v prss="$(col 2 "$E2E_TMP/$peer@640x480x16")" -v name="$peer" \
+        'BEGIN { printf "  ours / %-10s CPU %.2f  peak RSS %.2f\n", name, (pc > 0 ? oc / pc : 0), orss / prss }'
+done
