@@ -224,6 +224,9 @@ TEST(NearestStretch, RedoesOnlyWhatChangedAndSaysWhere)
                 }
             }
 
+        EXPECT_TRUE(stretcher.copyChanged(source, dest.data(), c.width, c.height, pitch, c.bytes, through).empty())
+            << "the changed frame was kept whole";
+
         // After forget() the whole screen again, as when it was lost.
         stretcher.forget();
         std::fill(dest.begin(), dest.end(), 0xAB);

@@ -8,6 +8,7 @@
 #include "platform/display/FullScreenForm.h"
 #include "platform/display/Screen.h"
 #include "platform/gfx/Stretch.h"
+#include "platform/sdl/X11FullScreen.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -118,6 +119,8 @@ private:
     Uint32 m_screenFormat = SDL_PIXELFORMAT_UNKNOWN;
     std::vector<std::uint32_t> m_palette;
     NearestStretch m_stretch;
+    // The window surface the last frame went to; another one starts afresh.
+    SDL_Surface* m_presented = nullptr;
     SDL_Rect m_windowed {};
     bool m_fullScreen = false;
     bool m_videoStarted = false;
@@ -266,7 +269,11 @@ bool SdlScreen::enterFullScreen(const DisplayMode& wanted)
     SDL_GetDisplayBounds(display, &bounds);
     SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
     SDL_SetWindowSize(m_window, mode.w, mode.h);
-    if (SDL_SetWindowDisplayMode(m_window, &mode) != 0 || SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) != 0) {
+    bool entered = SDL_SetWindowDisplayMode(m_window, &mode) == 0;
+    sdl::QuickFullScreen quick = entered ? sdl::showFullScreenAtOnce(m_window) : sdl::QuickFullScreen::NotHere;
+    if (entered && quick == sdl::QuickFullScreen::NotHere)
+        entered = SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) == 0;
+    if (!entered || quick == sdl::QuickFullScreen::Failed) {
         reportCause("the mode " + std::to_string(mode.w) + "x" + std::to_string(mode.h) + " cannot be set: " + SDL_GetError());
         return false;
     }
@@ -324,6 +331,7 @@ bool SdlScreen::preparePalette(SDL_Surface* screen)
         return false;
     m_screenFormat = format->format;
     m_palette.clear();
+    m_stretch.forget();
     if (format->format == SDL_PIXELFORMAT_RGB565)
         return true;
     // Every RGB565 value once, widened to 8 bits a channel the usual way.
@@ -347,11 +355,21 @@ bool SdlScreen::present(const Surface16& surface)
         return false;
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0)
         return false;
-    m_stretch.copy(surface, static_cast<std::uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch,
-                   screen->format->BytesPerPixel, m_palette.empty() ? nullptr : &m_palette);
+    // Only what changed since the last frame is redone and sent: the ring's
+    // surroundings stay black from frame to frame.
+    if (screen != m_presented) {
+        m_presented = screen;
+        m_stretch.forget();
+    }
+    const StretchArea area = m_stretch.copyChanged(surface, static_cast<std::uint8_t*>(screen->pixels), screen->w,
+                                                   screen->h, screen->pitch, screen->format->BytesPerPixel,
+                                                   m_palette.empty() ? nullptr : &m_palette);
     if (SDL_MUSTLOCK(screen))
         SDL_UnlockSurface(screen);
-    return SDL_UpdateWindowSurface(m_window) == 0;
+    if (area.empty())
+        return true;
+    const SDL_Rect changed { area.left, area.top, area.right - area.left, area.bottom - area.top };
+    return SDL_UpdateWindowSurfaceRects(m_window, &changed, 1) == 0;
 }
 
 bool SdlScreen::restore()
@@ -363,6 +381,7 @@ bool SdlScreen::restore()
 void SdlScreen::destroySurfaces()
 {
     m_primary = false;
+    m_presented = nullptr;
     m_palette.clear();
     m_screenFormat = SDL_PIXELFORMAT_UNKNOWN;
 }
@@ -439,6 +458,8 @@ void SdlScreen::handle(const SDL_Event& event)
         case SDL_WINDOWEVENT_EXPOSED:
             if (!m_primary)
                 paintBlank();
+            else
+                m_stretch.forget(); // the next frame is sent whole
             break;
         default:
             break;
