@@ -1,11 +1,11 @@
 #include "Project1.h"
 #include "platform/app/Application.h"
-#include "platform/qt/Qt.h"
+#include "platform/controls/DialogModule.h"
 #include "platform/sdl/Sdl.h"
 
 int main(int argc, char* argv[])
 {
     platform::sdl::install();
-    platform::qt::install();
+    platform::useDialogModule();
     return platform::runProgram(Project1, argc, argv);
 }

@@ -1,9 +1,8 @@
-#include "platform/qt/Qt.h"
-
 #include "platform/app/Application.h"
 #include "platform/app/Exception.h"
 #include "platform/controls/DialogControls.h"
 #include "platform/controls/DialogForm.h"
+#include "platform/controls/DialogModule.h"
 #include "platform/qt/DialogWidgets.h"
 
 #include <QApplication>
@@ -15,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <type_traits>
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
@@ -232,11 +232,11 @@ QtDialogWindow::QtDialogWindow(DialogForm& form)
 
 } // namespace platform
 
-namespace platform::qt {
-
-void install()
+// The module's one entry: the dialog form's window, made with Qt. The
+// executable loads the module when it first shows a dialog.
+extern "C" __attribute__((visibility("default"))) platform::DialogWindow* vantaline_dialog_window(
+    platform::DialogForm* form)
 {
-    DialogForm::setWindowFactory([](DialogForm& form) { return std::make_unique<QtDialogWindow>(form); });
+    return new platform::QtDialogWindow(*form);
 }
-
-} // namespace platform::qt
+static_assert(std::is_same_v<decltype(&vantaline_dialog_window), VantalineDialogWindowFunction>);

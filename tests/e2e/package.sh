@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package holds what a user needs, depends on the runtime
-# packages, and its binary, unpacked into a clean root, runs the saver.
+# packages, and its binary, unpacked into a clean root, runs the saver and
+# shows the dialog through the module installed with it; so does the binary
+# that cmake --install puts under a prefix.
 source "$(dirname "$0")/lib.sh"
 build=${VANTALINE_BUILD_DIR:?VANTALINE_BUILD_DIR must name the build tree}
 
@@ -9,11 +11,13 @@ cpack --config "$build/CPackConfig.cmake" -B "$E2E_TMP/package" >"$E2E_TMP/cpack
 deb=$(ls "$E2E_TMP"/package/*.deb)
 
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+module=$(grep -x '\./usr/lib/.*vantaline/vantaline-dialog\.so' <<<"$files" || true)
+[ -n "$module" ] || fail "the package lacks the dialog's module: $files"
 for wanted in ./usr/bin/vantaline ./usr/share/applications/vantaline.desktop \
     ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1; do
     grep -qx "$wanted" <<<"$files" || fail "the package lacks $wanted"
 done
-unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e '^./usr/share/applications/vantaline.desktop$' \
+unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e "^$module\$" -e '^./usr/share/applications/vantaline.desktop$' \
     -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' <<<"$files" || true)
 [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
 
@@ -38,4 +42,25 @@ kill -TERM "$pid"
 wait_exit "$pid" 5 || fail "the installed saver did not end on SIGTERM"
 [ "$EXIT_STATUS" -eq 0 ] || fail "the installed saver ended with status $EXIT_STATUS: $(cat "$E2E_TMP/stderr")"
 awk -v lit="$lit" 'BEGIN { exit !(lit > 0.02 && lit < 0.5) }' || fail "the installed saver drew no ring (lit fraction $lit)"
-echo "package: $(basename "$deb"), $(wc -l <<<"$files") entries, saver ran from the unpacked root"
+
+# The dialog of an installed binary comes from the module installed beside
+# it, not from the build tree's.
+expect_installed_dialog() {
+    local binary=$1 module=$2 pid
+    "$binary" 2>"$E2E_TMP/dialog.err" &
+    pid=$!
+    E2E_PIDS+=("$pid")
+    wait_for_window Vantaline >/dev/null || fail "$binary showed no dialog: $(cat "$E2E_TMP/dialog.err")"
+    grep -q " $module\$" "/proc/$pid/maps" || fail "$binary did not load $module"
+    kill -TERM "$pid"
+    wait_exit "$pid" 5 || fail "the dialog of $binary did not end on SIGTERM"
+    [ "$EXIT_STATUS" -eq 0 ] || fail "the dialog of $binary ended with status $EXIT_STATUS: $(cat "$E2E_TMP/dialog.err")"
+}
+expect_installed_dialog "$root/usr/bin/vantaline" "$(realpath "$root/$module")"
+
+prefix="$E2E_TMP/prefix"
+cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 || fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+installed=$(find "$prefix" -name vantaline-dialog.so)
+[ -n "$installed" ] || fail "cmake --install put no dialog module under $prefix"
+expect_installed_dialog "$prefix/bin/vantaline" "$(realpath "$installed")"
+echo "package: $(basename "$deb"), $(wc -l <<<"$files") entries, saver and dialog ran from the unpacked root and from cmake --install"

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace platform::qt {
-
-// Makes Qt the back-end of dialog windows.
-void install();
-
-} // namespace platform::qt
