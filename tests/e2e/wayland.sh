@@ -32,6 +32,8 @@ install -d -m 0755 -o "$WL_USER" "$WL_BIN"
 # The binary under test may sit in a tree the user cannot enter; a copy can
 # be run as "vantaline", as a launcher would.
 install -m 0755 "$(vantaline_binary)" "$WL_BIN/vantaline"
+# The dialog's module goes beside it, where the program looks first.
+install -m 0644 "$(dirname "$(vantaline_binary)")/vantaline-dialog.so" "$WL_BIN/vantaline-dialog.so"
 install -m 0755 "${VNC_KEYS:?VNC_KEYS must name the key helper}" "$WL_BIN/vnc_keys"
 
 # The program's private configuration, which the user may write.
