@@ -14,9 +14,17 @@ WL_USER=${VANTALINE_TEST_USER:-vantaline-e2e}
 # one pixel of the mode.
 WL_OUTPUT_SIZE=1280x960
 
-if ! id -u "$WL_USER" >/dev/null 2>&1; then
-    useradd --create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null || id -u "$WL_USER" >/dev/null ||
-        fail "cannot make the test user $WL_USER"
+# A user who is not root runs it all as themselves.
+WL_RUN_AS=()
+if [ "$(id -u)" -eq 0 ]; then
+    if ! id -u "$WL_USER" >/dev/null 2>&1; then
+        # Another test may make the same user at the same moment.
+        useradd --create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null || id -u "$WL_USER" >/dev/null ||
+            fail "cannot make the test user $WL_USER"
+    fi
+    WL_RUN_AS=(runuser -u "$WL_USER" --)
+else
+    WL_USER=$(id -un)
 fi
 WL_HOME=$(getent passwd "$WL_USER" | cut -d: -f6)
 
@@ -57,7 +65,7 @@ as_user() {
     fi
     local extra=()
     [ -n "${WL_EXTRA_ENV:-}" ] && read -r -a extra <<<"$WL_EXTRA_ENV"
-    runuser -u "$WL_USER" -- env -i "${env[@]}" "${extra[@]}" "$@"
+    "${WL_RUN_AS[@]}" env -i "${env[@]}" "${extra[@]}" "$@"
 }
 
 # Processes started as the test user, by their own ids (not runuser's),

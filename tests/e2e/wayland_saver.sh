@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The saver in a Wayland session (headless sway), natively through SDL's
 # Wayland driver (WL_PATH=native, no X server at all) or through XWayland
-# (WL_PATH=xwayland): the ring drawn over the output, the dead zone's edge,
-# a key and SIGTERM.
+# (WL_PATH=xwayland): the ring drawn over the output, the turning, a key,
+# the dead zone's edge and SIGTERM.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
 picture="$(dirname "$0")/../../saver/Picture.bmp"
@@ -47,8 +47,25 @@ echo "ring: $box"
 strange=$(comm -13 <(colours_565 "$picture") <(colours_565 "$E2E_TMP/ring.png") | wc -l)
 [ "$strange" -le 4 ] || fail "$strange colours that are not the picture's"
 [ "$(colours_565 "$E2E_TMP/ring.png" | wc -l)" -ge 40 ] || fail "too few of the picture's colours on the output"
+upright=$(identify -format %# "$E2E_TMP/ring.png")
 pointer_set 0 0
 expect_program_ends "a move to the corner"
+
+# At speed 64 every tick is a quarter turn: the screenshots show at most
+# the four quarter-turn orientations, the upright one among them. Then a
+# modifier alone, a key, ends it.
+printf '[Config]\nSpeed=64\n' >"$INI"
+start_wl_saver
+for i in $(seq 12); do
+    wl_screenshot "$E2E_TMP/turn$i.png"
+done
+expect_program_running "while turning"
+signatures=$(for i in $(seq 12); do identify -format '%#\n' "$E2E_TMP/turn$i.png"; done | sort | uniq -c)
+count=$(echo "$signatures" | wc -l)
+[ "$count" -ge 2 ] && [ "$count" -le 4 ] || fail "$count different pictures instead of the four quarter turns"
+echo "$signatures" | grep -q "$upright" || fail "the upright picture was never shown"
+keys Shift_L
+expect_program_ends "Shift alone"
 
 # The pointer rests on coordinate 0 of both axes, which takes no reference
 # whenever the saver first sees it; a small move then takes it. Then the
@@ -67,10 +84,6 @@ sleep 0.3
 expect_program_running "30 pixels on both axes"
 pointer_move $((1 * step)) $((-30 * step))
 expect_program_ends "31 pixels from the reference"
-
-start_wl_saver
-keys Shift_L
-expect_program_ends "Shift alone"
 
 start_wl_saver
 kill -TERM "$WL_PID"
