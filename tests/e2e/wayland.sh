@@ -207,14 +207,19 @@ program_errors() {
 # have been drawn; fails unless it is full screen on the expected shell
 # (xdg_shell natively, xwayland with WL_X=1).
 start_wl_saver() {
-    local shell=xdg_shell got x y w h
+    local shell=xdg_shell got x y w h i
     [ "${WL_X:-0}" = 1 ] && shell=xwayland
     launch_program vantaline /S
     wait_for_sway_window " Vantaline" >/dev/null || fail "the saver window did not appear: $(program_errors)"
-    sleep 0.6
-    read -r got x y w h <<<"$(sway_window " Vantaline")"
+    # The window appears, then goes full screen.
+    for i in $(seq 50); do
+        read -r got x y w h <<<"$(sway_window " Vantaline")"
+        [ "$x $y ${w}x$h" = "0 0 $WL_OUTPUT_SIZE" ] && break
+        sleep 0.1
+    done
     [ "$got" = "$shell" ] || fail "the saver runs through $got, not $shell"
     [ "$x $y ${w}x$h" = "0 0 $WL_OUTPUT_SIZE" ] || fail "the saver window is at $x,$y ${w}x$h, not over the output"
+    sleep 0.5
 }
 
 # The program's end: fails unless it ends within a few seconds with status 0.

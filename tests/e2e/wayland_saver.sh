@@ -55,12 +55,18 @@ expect_program_ends "a move to the corner"
 # the four quarter-turn orientations, the upright one among them. Then a
 # modifier alone, a key, ends it.
 printf '[Config]\nSpeed=64\n' >"$INI"
+# A screenshot takes about as long as a few ticks; random pauses keep the
+# shots from falling on the same orientation each time.
 start_wl_saver
-for i in $(seq 12); do
-    wl_screenshot "$E2E_TMP/turn$i.png"
+: >"$E2E_TMP/signatures"
+for i in $(seq 24); do
+    wl_screenshot "$E2E_TMP/turn.png"
+    identify -format '%#\n' "$E2E_TMP/turn.png" >>"$E2E_TMP/signatures"
+    [ "$i" -ge 8 ] && grep -q "$upright" "$E2E_TMP/signatures" && break
+    sleep "0.0$((RANDOM % 10))"
 done
 expect_program_running "while turning"
-signatures=$(for i in $(seq 12); do identify -format '%#\n' "$E2E_TMP/turn$i.png"; done | sort | uniq -c)
+signatures=$(sort "$E2E_TMP/signatures" | uniq -c)
 count=$(echo "$signatures" | wc -l)
 [ "$count" -ge 2 ] && [ "$count" -le 4 ] || fail "$count different pictures instead of the four quarter turns"
 echo "$signatures" | grep -q "$upright" || fail "the upright picture was never shown"
