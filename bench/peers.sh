@@ -10,6 +10,9 @@
 #
 #   bench/peers.sh [ROUNDS [SECONDS]]     (3 rounds of 10 s by default)
 #
+# With BEFORE naming another build of the saver (an older one, say), it runs
+# in every round too, as "earlier", for a before-and-after from one run.
+#
 # XScreenSaver's hacks come from Debian's xscreensaver-data-extra, which
 # the script installs when it is missing (as root).
 source "$(dirname "$0")/saver_lib.sh"
@@ -70,6 +73,7 @@ start_xvfb 640x480x16
 for round in $(seq "$rounds"); do
     echo "round $round of $rounds"
     measure vantaline 640x480x16 "$VANTALINE" /S
+    [ -z "${BEFORE:-}" ] || measure earlier 640x480x16 "$BEFORE" /S
     measure blitspin 640x480x16 "$hacks/blitspin" -root -delay 60000
     measure rotzoomer 640x480x16 "$hacks/rotzoomer" -root -delay 60000
 done
@@ -77,18 +81,25 @@ stop_server
 start_xvfb 1024x768x24
 for round in $(seq "$rounds"); do
     measure vantaline 1024x768x24 "$VANTALINE" /S
+    [ -z "${BEFORE:-}" ] || measure earlier 1024x768x24 "$BEFORE" /S
 done
 stop_server
 
 echo "medians over $rounds rounds of $seconds s:"
-for run in vantaline@640x480x16 blitspin@640x480x16 rotzoomer@640x480x16 vantaline@1024x768x24; do
+runs=(vantaline@640x480x16 blitspin@640x480x16 rotzoomer@640x480x16 vantaline@1024x768x24)
+[ -z "${BEFORE:-}" ] || runs+=(earlier@640x480x16 earlier@1024x768x24)
+for run in "${runs[@]}"; do
     printf '  %-22s CPU %5.2f %%  peak RSS %5.1f MB\n' "$run" "$(col 1 "$E2E_TMP/$run")" \
         "$(col 2 "$E2E_TMP/$run" | awk '{ print $1 / 1024 }')"
 done
-ours_cpu=$(col 1 "$E2E_TMP/vantaline@640x480x16")
-ours_rss=$(col 2 "$E2E_TMP/vantaline@640x480x16")
-for peer in blitspin rotzoomer; do
-    awk -v oc="$ours_cpu" -v orss="$ours_rss" -v pc="$(col 1 "$E2E_TMP/$peer@640x480x16")" \
-        -v prss="$(col 2 "$E2E_TMP/$peer@640x480x16")" -v name="$peer" \
-        'BEGIN { printf "  ours / %-10s CPU %.2f  peak RSS %.2f\n", name, (pc > 0 ? oc / pc : 0), orss / prss }'
+ours=(vantaline)
+[ -z "${BEFORE:-}" ] || ours+=(earlier)
+for own in "${ours[@]}"; do
+    own_cpu=$(col 1 "$E2E_TMP/$own@640x480x16")
+    own_rss=$(col 2 "$E2E_TMP/$own@640x480x16")
+    for peer in blitspin rotzoomer; do
+        awk -v oc="$own_cpu" -v orss="$own_rss" -v pc="$(col 1 "$E2E_TMP/$peer@640x480x16")" \
+            -v prss="$(col 2 "$E2E_TMP/$peer@640x480x16")" -v own="$own" -v name="$peer" \
+            'BEGIN { printf "  %s / %-10s CPU %.2f  peak RSS %.2f\n", own, name, (pc > 0 ? oc / pc : 0), orss / prss }'
+    done
 done
