@@ -8,6 +8,7 @@ cc -O2 -o "$helper" "$bench_dir/first_frame.c" -lX11
 
 for geometry in 640x480x16 1024x768x24; do
     start_xvfb "$geometry"
+    xvfb_pid=${E2E_PIDS[-1]}
     printf '[Config]\nSpeed=6\n' >"$INI"
     start_saver
     sleep 2
@@ -29,7 +30,7 @@ for geometry in 640x480x16 1024x768x24; do
     firsts=$(for i in $(seq 10); do "$helper" 0 $((h / 2)) $((w / 5)) "$VANTALINE" /S; done)
     echo "$geometry: CPU $cpu % of one core over 10 s, peak RSS $((peak / 1024)) MB ($peak kB)," \
         "start to first frame median $(echo "$firsts" | median) ms (of $(echo "$firsts" | tr '\n' ' '))"
-    kill "${E2E_PIDS[-1]}"
-    wait "${E2E_PIDS[-1]}" 2>/dev/null || true
-    unset 'E2E_PIDS[-1]'
+    # The saver's runs joined the list after the server; stop the server.
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null || true
 done
