@@ -1,0 +1,134 @@
+// What the guardian puts back after the saver died: only what the saver
+// changed and nobody changed after it, in an order the server accepts.
+#include "platform/guardian/RestorePlan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using guardian::CrtcConfig;
+using guardian::Id;
+using guardian::RestorePlan;
+using guardian::ScreenConfig;
+
+// Modes by their size, so that a failure reads as sizes.
+constexpr Id M1024 = 0x41, M800 = 0x42, M640 = 0x43;
+constexpr Id Crtc0 = 0x20, Crtc1 = 0x21;
+constexpr Id Out0 = 0x30, Out1 = 0x31;
+
+CrtcConfig crtc(Id id, Id mode, int x, int y, Id output)
+{
+    unsigned w = mode == M1024 ? 1024 : mode == M800 ? 800 : mode == M640 ? 640 : 0;
+    unsigned h = mode == M1024 ? 768 : mode == M800 ? 600 : mode == M640 ? 480 : 0;
+    CrtcConfig config;
+    config.crtc = id;
+    config.mode = mode;
+    config.x = x;
+    config.y = y;
+    config.width = w;
+    config.height = h;
+    if (mode)
+        config.outputs = { output };
+    return config;
+}
+
+ScreenConfig screen(int width, int height, std::vector<CrtcConfig> crtcs, Id primary = Out0)
+{
+    return ScreenConfig { width, height, width * 254 / 960, height * 254 / 960, primary, std::move(crtcs) };
+}
+
+std::string describe(const RestorePlan& plan)
+{
+    std::string text;
+    for (Id id : plan.switchOff)
+        text += "off " + std::to_string(id - Crtc0) + "; ";
+    if (plan.screenSize)
+        text += "size " + std::to_string(plan.screenSize->width) + "x" + std::to_string(plan.screenSize->height) + "; ";
+    for (const CrtcConfig& config : plan.crtcs) {
+        text += "crtc " + std::to_string(config.crtc - Crtc0) + " " + std::to_string(config.width) + "x"
+            + std::to_string(config.height) + "+" + std::to_string(config.x) + "+" + std::to_string(config.y) + "; ";
+    }
+    if (plan.primary)
+        text += "primary " + std::to_string(*plan.primary - Out0) + "; ";
+    return text.empty() ? "nothing" : text.substr(0, text.size() - 2);
+}
+
+const ScreenConfig desktop = screen(1024, 768, { crtc(Crtc0, M1024, 0, 0, Out0) });
+const ScreenConfig saverMode = screen(640, 480, { crtc(Crtc0, M640, 0, 0, Out0) });
+const ScreenConfig userMode = screen(800, 600, { crtc(Crtc0, M800, 0, 0, Out0) });
+
+const ScreenConfig twoDesktop
+    = screen(2048, 768, { crtc(Crtc0, M1024, 0, 0, Out0), crtc(Crtc1, M1024, 1024, 0, Out1) });
+// The saver's display alone changes; the screen cannot shrink around the
+// other monitor.
+const ScreenConfig twoSaver = screen(2048, 768, { crtc(Crtc0, M640, 0, 0, Out0), crtc(Crtc1, M1024, 1024, 0, Out1) });
+
+TEST(GuardianPlan, PutsBackOnlyWhatIsStillAsTheSaverSetIt)
+{
+    static const struct {
+        const char* name;
+        const ScreenConfig* saverSet; // nullptr: the saver died before it said Set
+        ScreenConfig current;
+        const char* expected;
+    } cases[] = {
+        { "the saver's mode: size first, then the mode", &saverMode, saverMode, "size 1024x768; crtc 0 1024x768+0+0" },
+        { "died between its change and its notice", nullptr, saverMode, "size 1024x768; crtc 0 1024x768+0+0" },
+        { "died before changing anything", nullptr, desktop, "nothing" },
+        { "the saver gave the mode back already", &saverMode, desktop, "nothing" },
+        { "a user's mode stays", &saverMode, userMode, "nothing" },
+        { "a user moved the saver's CRTC: it stays", &saverMode,
+          screen(1024, 768, { crtc(Crtc0, M640, 100, 0, Out0) }), "nothing" },
+        { "the mode set failed and nothing changed", &desktop, desktop, "nothing" },
+        { "a user turned the output off", &saverMode, screen(640, 480, { crtc(Crtc0, 0, 0, 0, Out0) }),
+          "size 1024x768" },
+        { "only the saver's monitor goes back", &twoSaver, twoSaver, "crtc 0 1024x768+0+0" },
+        { "the other monitor's user change stays", &twoSaver,
+          screen(2048, 768, { crtc(Crtc0, M640, 0, 0, Out0), crtc(Crtc1, M800, 1024, 0, Out1) }),
+          "crtc 0 1024x768+0+0" },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ScreenConfig& original = row.saverSet == &twoSaver ? twoDesktop : desktop;
+        EXPECT_EQ(describe(planRestore(original, row.saverSet, row.current)), row.expected);
+    }
+}
+
+TEST(GuardianPlan, TheScreenKeepsRoomForWhatStaysAndShrinksOnlyAfterTheCrtcsOff)
+{
+    // A monitor came on after the guardian recorded the desktop and before
+    // the saver said Set: the saver's monitor goes back, and the screen
+    // keeps room for the new one instead of shrinking to the old size.
+    ScreenConfig grown = screen(1664, 768, { crtc(Crtc0, M640, 0, 0, Out0), crtc(Crtc1, M1024, 640, 0, Out1) });
+    EXPECT_EQ(describe(planRestore(desktop, &grown, grown)), "crtc 0 1024x768+0+0")
+        << "the CRTC left on, at 640..1664, must still fit";
+
+    // The saver made the screen larger than the desktop (a mode above it):
+    // the CRTC that would not fit the smaller screen goes off first.
+    ScreenConfig larger = screen(1280, 960, { crtc(Crtc0, M640, 0, 0, Out0) });
+    larger.crtcs[0].width = 1280;
+    larger.crtcs[0].height = 960;
+    larger.crtcs[0].mode = 0x44;
+    EXPECT_EQ(describe(planRestore(desktop, &larger, larger)), "off 0; size 1024x768; crtc 0 1024x768+0+0");
+}
+
+TEST(GuardianPlan, ThePhysicalSizeGoesBackWithTheScreenSize)
+{
+    RestorePlan plan = planRestore(desktop, &saverMode, saverMode);
+    ASSERT_TRUE(plan.screenSize);
+    EXPECT_EQ(plan.screenSize->mmWidth, desktop.mmWidth);
+    EXPECT_EQ(plan.screenSize->mmHeight, desktop.mmHeight);
+}
+
+TEST(GuardianPlan, ThePrimaryOutputGoesBackOnlyIfTheSaverChangedIt)
+{
+    ScreenConfig saverPrimary = twoSaver;
+    saverPrimary.primary = Out1;
+    ScreenConfig userPrimary = twoSaver;
+    userPrimary.primary = 0;
+    EXPECT_EQ(describe(planRestore(twoDesktop, &saverPrimary, saverPrimary)), "crtc 0 1024x768+0+0; primary 0");
+    EXPECT_EQ(describe(planRestore(twoDesktop, &saverPrimary, userPrimary)), "crtc 0 1024x768+0+0");
+}
+
+} // namespace
