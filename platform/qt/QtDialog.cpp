@@ -82,7 +82,7 @@ private:
 };
 
 // SIGTERM, SIGINT and SIGHUP while the dialog runs ask the main window to
-// close, as a close box would. The handler only writes to a pipe; the loop
+// close, as a close box would, also while an error box is open. The handler only writes to a pipe; the loop
 // sees the pipe become readable and does the rest.
 class TerminationSignals {
 public:
@@ -141,6 +141,14 @@ private:
             if (TForm* main = Application->MainForm())
                 main->Close();
         });
+        // An error box runs a loop of its own, which only its end returns
+        // from; the program must not wait for the user to dismiss it.
+        if (Application->Terminated()) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QDialog*>(window); box && box->isVisible() && box->isModal())
+                    box->done(QDialog::Rejected);
+            }
+        }
     }
 
     static inline volatile std::sig_atomic_t s_writeEnd = -1;

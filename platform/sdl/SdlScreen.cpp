@@ -9,6 +9,8 @@
 #include "platform/display/Screen.h"
 #include "platform/gfx/Stretch.h"
 #include "platform/sdl/X11FullScreen.h"
+#include "platform/guardian/ScreenGuardian.h"
+#include "platform/sdl/BoxSignals.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -126,6 +128,8 @@ private:
     bool m_videoStarted = false;
     bool m_hangupPassedOn = false;
     std::optional<SDL_Event> m_kept;
+    // Puts the desktop's mode back if the saver dies in the saver's mode.
+    ScreenGuardian m_guardian;
 };
 
 SdlScreen::~SdlScreen()
@@ -147,8 +151,10 @@ SdlScreen::~SdlScreen()
     }
     if (m_hangupPassedOn)
         std::signal(SIGHUP, SIG_DFL);
-    if (m_videoStarted)
+    if (m_videoStarted) {
+        sdl::stopWatchingEndSignals();
         SDL_Quit();
+    }
 }
 
 void SdlScreen::open(const std::string& caption, int width, int height, ScreenEvents& events)
@@ -172,6 +178,15 @@ void SdlScreen::open(const std::string& caption, int width, int height, ScreenEv
         throw Exception("The display cannot be opened: no display is available");
     if (sdl::wayland::inUse())
         sdl::wayland::allowTextureFramebuffer();
+    sdl::watchEndSignals();
+    // Under X11 the saver changes the server's own modes, which stay as they
+    // are if the saver dies; a Wayland compositor puts its outputs back by
+    // itself. The guardian starts now and records the desktop's
+    // configuration while the window is being made.
+    if (SDL_strcmp(driver, "x11") == 0) {
+        if (std::optional<std::string> guardian = ScreenGuardian::program())
+            m_guardian.start(*guardian);
+    }
 
     struct sigaction current {};
     if (::sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
@@ -269,16 +284,23 @@ bool SdlScreen::enterFullScreen(const DisplayMode& wanted)
     SDL_GetDisplayBounds(display, &bounds);
     SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
     SDL_SetWindowSize(m_window, mode.w, mode.h);
+    // The guardian must hold the desktop's configuration before the first
+    // change; one that does not answer in time is left out.
+    m_guardian.waitReady(1000);
     bool entered = SDL_SetWindowDisplayMode(m_window, &mode) == 0;
     sdl::QuickFullScreen quick = entered ? sdl::showFullScreenAtOnce(m_window) : sdl::QuickFullScreen::NotHere;
     if (entered && quick == sdl::QuickFullScreen::NotHere)
         entered = SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) == 0;
     if (!entered || quick == sdl::QuickFullScreen::Failed) {
+        m_guardian.set();
         reportCause("the mode " + std::to_string(mode.w) + "x" + std::to_string(mode.h) + " cannot be set: " + SDL_GetError());
         return false;
     }
     m_fullScreen = true;
+    // Showing the full-screen window is what changes the mode, unless it was
+    // mapped full screen at once above.
     SDL_ShowWindow(m_window);
+    m_guardian.set();
     if (sdl::wayland::inUse())
         return sdl::wayland::fullScreenTookEffect(m_window, mode);
     // SDL reports success for a mode the server then does not set; only the
@@ -389,12 +411,13 @@ void SdlScreen::destroySurfaces()
 void SdlScreen::releaseDisplay()
 {
     destroySurfaces();
-    if (!m_fullScreen)
-        return;
-    m_fullScreen = false;
-    SDL_SetWindowFullscreen(m_window, 0);
-    SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
-    SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
+    if (m_fullScreen) {
+        m_fullScreen = false;
+        SDL_SetWindowFullscreen(m_window, 0);
+        SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
+        SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
+    }
+    m_guardian.released();
 }
 
 void SdlScreen::paintBlank()
@@ -472,6 +495,7 @@ void SdlScreen::handle(const SDL_Event& event)
 
 bool SdlScreen::showError(const std::string& message)
 {
+    sdl::OpenBox open;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantaline", message.c_str(), m_window) == 0;
 }
 

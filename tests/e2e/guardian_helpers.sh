@@ -9,26 +9,30 @@ start_bare_saver() {
     SAVER_PID=$!
 }
 
-# Waits up to a number of seconds for the screen to be in the given mode.
+# Waits up to a number of seconds for the screen to be in the given mode
+# (say 640x480), or for the outputs to be as monitor_layout gives them.
 wait_for_mode() {
     local mode=$1 seconds=$2 deadline
     deadline=$(($(date +%s%N) + seconds * 1000000000))
-    until [ "$(current_mode)" = "$mode" ]; do
+    until [ "$(current_mode)" = "$mode" ] || [ "$(monitor_layout)" = "$mode" ]; do
         [ "$(date +%s%N)" -lt "$deadline" ] || return 1
         sleep 0.01
     done
 }
 
 # The running processes of the program started by this test, with the given
-# command name (vantaline, vantaline-guard) or any: they carry this test's
-# configuration directory in their environment. (An exited process that no
-# one has collected yet is not running; this machine's init collects none.)
+# command name (vantaline, or vantaline-guard for the guardian) or either:
+# they carry this test's configuration directory in their environment. (An
+# exited process that no one has collected yet is not running; this
+# machine's init collects none.)
 program_processes() {
-    local name=${1:-} pid
-    for pid in $(pgrep -x "${name:-vantaline|vantaline-guard}"); do
-        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] && continue
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_CONFIG_HOME=$XDG_CONFIG_HOME" && echo "$pid"
-    done
+    local name=${1:-} pid stat comm
+    while read -r pid stat comm; do
+        [ "$comm" = vantaline ] || [ "$comm" = vantaline-guard ] || continue
+        [ -z "$name" ] || [ "$comm" = "$name" ] || continue
+        [ "${stat:0:1}" = Z ] && continue
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "XDG_CONFIG_HOME=$XDG_CONFIG_HOME" && echo "$pid"
+    done < <(ps -eo pid=,stat=,comm=)
     return 0
 }
 

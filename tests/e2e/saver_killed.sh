@@ -16,19 +16,22 @@ start_wm
 
 # Kills the saver with the signal at the moment given (seconds after the
 # start, or "mode": as soon as the saver's mode is in effect) and expects
-# the desktop's mode back.
+# the desktop's mode back: $running is how the saver's mode shows, $desktop
+# how the desktop's does.
+running=640x480
+desktop=1024x768
 kill_at() {
     local signal=$1 when=$2 label="SIG$1 at $2"
     start_bare_saver
     if [ "$when" = mode ]; then
-        wait_for_mode 640x480 5 || fail "$label: the saver never switched to 640x480"
+        wait_for_mode "$running" 5 || fail "$label: the saver never switched to its mode"
     else
         sleep "$when"
     fi
     kill -"$signal" "$SAVER_PID"
     wait_exit "$SAVER_PID" 3 || fail "$label: the saver outlived the signal"
     [ "$EXIT_STATUS" -gt 128 ] || fail "$label: the saver ended with status $EXIT_STATUS before the signal"
-    wait_for_mode 1024x768 1 || fail "$label: the screen stayed at $(current_mode)"
+    wait_for_mode "$desktop" 1 || fail "$label: the screen stayed at $(current_mode): $(monitor_layout)"
     expect_nothing_left "$label"
 }
 
@@ -46,8 +49,8 @@ done
 echo "20 kill -9 cycles: the desktop's mode came back each time"
 
 # A user who changes the mode while the saver runs keeps it.
-start_bare_saver
-wait_for_mode 640x480 5 || fail "the saver never switched to 640x480"
+start_saver
+[ "$(current_mode)" = 640x480 ] || fail "the saver runs in $(current_mode)"
 xrandr -s 800x600
 kill -KILL "$SAVER_PID"
 wait_exit "$SAVER_PID" 3 || fail "the saver outlived SIGKILL"
@@ -85,15 +88,15 @@ echo "a killed or missing guardian: the saver ran and gave the mode back itself"
 # other keeps its own.
 xrandr --addmode DUMMY1 800x600
 xrandr --output DUMMY1 --mode 800x600 --right-of DUMMY0
-before=$(monitor_layout)
+desktop=$(monitor_layout)
+running="DUMMY0 640x480+0+0 DUMMY1 800x600+1024+0 "
 kill_at KILL mode
-[ "$(monitor_layout)" = "$before" ] || fail "two monitors: $(monitor_layout), not $before"
-echo "two monitors: $before again after the kill"
+kill_at KILL 3
+echo "two monitors: $desktop again after the kill"
 
 # The X server goes away: the saver and its guardian end with it.
 start_saver
 kill -KILL "$xorg_pid"
-sleep 1
 wait_exit "$SAVER_PID" 1 || fail "the saver outlived its X server"
 expect_nothing_left "after the X server went away"
 echo "the X server went away: nothing of the program was left"
