@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package holds what a user needs, depends on the runtime
-# packages, and its binary, unpacked into a clean root, runs the saver and
-# shows the dialog through the module installed with it; so does the binary
-# that cmake --install puts under a prefix.
+# packages, and its binary, unpacked into a clean root, runs the saver with
+# the package's own screen guardian and shows the dialog through the module
+# installed with it; so does the binary that cmake --install puts under a
+# prefix.
 source "$(dirname "$0")/lib.sh"
 build=${VANTALINE_BUILD_DIR:?VANTALINE_BUILD_DIR must name the build tree}
 
@@ -14,15 +15,17 @@ files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 module=$(grep -x '\./usr/lib/.*vantaline/vantaline-dialog\.so' <<<"$files" || true)
 [ -n "$module" ] || fail "the package lacks the dialog's module: $files"
 for wanted in ./usr/bin/vantaline ./usr/share/applications/vantaline.desktop \
-    ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1; do
+    ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1 \
+    ./usr/libexec/vantaline/vantaline-guardian; do
     grep -qx "$wanted" <<<"$files" || fail "the package lacks $wanted"
 done
 unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e "^$module\$" -e '^./usr/share/applications/vantaline.desktop$' \
-    -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' <<<"$files" || true)
+    -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' \
+    -e '^./usr/libexec/vantaline/vantaline-guardian$' <<<"$files" || true)
 [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for wanted in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2; do
+for wanted in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2 libxrandr2; do
     grep -q "$wanted" <<<"$depends" || fail "the package does not depend on $wanted: $depends"
 done
 
@@ -64,3 +67,18 @@ installed=$(find "$prefix" -name vantaline-dialog.so)
 [ -n "$installed" ] || fail "cmake --install put no dialog module under $prefix"
 expect_installed_dialog "$prefix/bin/vantaline" "$(realpath "$installed")"
 echo "package: $(basename "$deb"), $(wc -l <<<"$files") entries, saver and dialog ran from the unpacked root and from cmake --install"
+
+# On a server with real modes, the unpacked saver killed outright: its own
+# guardian, from the unpacked tree, puts the desktop's mode back.
+source "$(dirname "$0")/guardian_helpers.sh"
+start_xorg_dummy 1024x768 800x600 640x480
+VANTALINE="$root/usr/bin/vantaline" start_bare_saver
+wait_for_mode 640x480 5 || fail "the installed saver did not switch to 640x480"
+guardian=$(program_processes vantaline-guard)
+[ "$(readlink "/proc/$guardian/exe")" = "$root/usr/libexec/vantaline/vantaline-guardian" ] ||
+    fail "the installed saver's guardian is $(readlink "/proc/$guardian/exe")"
+kill -KILL "$SAVER_PID"
+wait_exit "$SAVER_PID" 3 || fail "the installed saver outlived SIGKILL"
+wait_for_mode 1024x768 1 || fail "the installed guardian left the screen at $(current_mode)"
+expect_nothing_left "the installed saver killed"
+echo "package: the installed guardian put the desktop's mode back after SIGKILL"
