@@ -13,6 +13,8 @@ measure() {
     for i in $(seq "$runs"); do
         start_saver
         [ "$(current_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
+        # The last run's "ready" must not pass for this one's.
+        rm -f "$E2E_TMP/watch.err"
         "$watch" 1024 768 >"$E2E_TMP/back" 2>"$E2E_TMP/watch.err" &
         watcher=$!
         E2E_PIDS+=("$watcher")

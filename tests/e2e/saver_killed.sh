@@ -60,6 +60,18 @@ expect_nothing_left "after the user's change"
 xrandr -s 1024x768
 echo "a mode the user set while the saver ran stays after the kill"
 
+# The ends the saver sees itself: the guardian goes with it and touches
+# nothing.
+for ending in key TERM; do
+    start_saver
+    [ -n "$(program_processes vantaline-guard)" ] || fail "no guardian runs beside the saver"
+    if [ "$ending" = key ]; then xdotool key Shift_L; else kill -TERM "$SAVER_PID"; fi
+    expect_saver_ends "ended by $ending"
+    [ "$(current_mode)" = 1024x768 ] || fail "ended by $ending: the screen stayed at $(current_mode)"
+    expect_nothing_left "the saver ended by $ending"
+done
+echo "a key and SIGTERM: the saver ended with status 0 and its guardian with it"
+
 # A killed guardian: the saver runs on and gives the mode back itself.
 start_saver
 guardian=$(program_processes vantaline-guard)
