@@ -1,4 +1,5 @@
 #include "platform/app/Application.h"
+#include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
 #include "platform/controls/DialogControls.h"
 #include "platform/controls/DialogForm.h"
@@ -234,6 +235,7 @@ QtDialogWindow::QtDialogWindow(DialogForm& form)
 
     m_events = std::make_unique<QtEventSource>();
     m_termination = std::make_unique<TerminationSignals>();
+    releaseEndSignals();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Cursor.h"
+#include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
 #include "platform/display/DXImageList.h"
 #include "platform/display/FullScreenForm.h"
@@ -195,6 +196,7 @@ void SdlScreen::open(const std::string& caption, int width, int height, ScreenEv
         sigemptyset(&hangup.sa_mask);
         m_hangupPassedOn = ::sigaction(SIGHUP, &hangup, nullptr) == 0;
     }
+    releaseEndSignals();
 
     m_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace platform {
+
+// SIGTERM, SIGINT and SIGHUP end the program cleanly, with status 0, once a
+// toolkit has taken them over; until then their default action would end
+// it with a failure status. The program holds them from its start
+// (holdEndSignals) and the toolkit lets them through once its own handlers
+// are in place (releaseEndSignals): one that came meanwhile is then handled
+// as if it had come just now. Signals that were ignored at the start stay
+// ignored throughout; neither call touches them.
+void holdEndSignals();
+void releaseEndSignals();
+
+} // namespace platform
