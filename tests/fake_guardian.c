@@ -29,6 +29,8 @@ int main(void)
             fprintf(log, " %s", entry->d_name);
     }
     fprintf(log, "\n");
+    if (fds)
+        closedir(fds);
     if (strcmp(mode, "fail") == 0)
         return 1;
     if (strcmp(mode, "silent") == 0) {
