@@ -30,8 +30,8 @@ kill_at() {
     fi
     kill -"$signal" "$SAVER_PID"
     wait_exit "$SAVER_PID" 3 || fail "$label: the saver outlived the signal"
-    [ "$EXIT_STATUS" -gt 128 ] || fail "$label: the saver ended with status $EXIT_STATUS before the signal"
-    wait_for_mode "$desktop" 1 || fail "$label: the screen stayed at $(current_mode): $(monitor_layout)"
+    [ "$EXIT_STATUS" -gt 128 ] || fail "$label: the saver ended with status $EXIT_STATUS before the signal: $(saver_errors | tail -n 5)"
+    wait_for_mode "$desktop" 1 || fail "$label: the screen stayed at $(current_mode): $(monitor_layout); $(saver_errors | tail -n 5)"
     expect_nothing_left "$label"
 }
 
