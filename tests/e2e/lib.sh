@@ -143,10 +143,11 @@ expect_saver_running() {
     kill -0 "$SAVER_PID" 2>/dev/null && [ "$(ps -o stat= -p "$SAVER_PID")" != Z ] || fail "the saver ended: $*"
 }
 
-# Fails unless the saver ends within a few seconds with status 0.
+# Fails unless the saver ends within a few seconds with status 0, showing
+# what it wrote (a sanitizer's report, say) if not.
 expect_saver_ends() {
     wait_exit "$SAVER_PID" 3 || fail "the saver is still running: $*"
-    [ "$EXIT_STATUS" -eq 0 ] || fail "the saver ended with status $EXIT_STATUS: $*"
+    [ "$EXIT_STATUS" -eq 0 ] || fail "the saver ended with status $EXIT_STATUS: $*; it wrote: $(saver_errors)"
 }
 
 # Starts Xorg with the dummy video driver on a free display, offering exactly
