@@ -12,6 +12,8 @@
 #include "platform/sdl/X11FullScreen.h"
 #include "platform/guardian/ScreenGuardian.h"
 #include "platform/sdl/BoxSignals.h"
+#include "platform/sdl/CoverWindows.h"
+#include "platform/sdl/X11Modes.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -131,11 +133,15 @@ private:
     std::optional<SDL_Event> m_kept;
     // Puts the desktop's mode back if the saver dies in the saver's mode.
     ScreenGuardian m_guardian;
+    // The other monitors, black while the window is shown.
+    sdl::CoverWindows m_covers;
 };
 
 SdlScreen::~SdlScreen()
 {
     setCursorSink({});
+    m_covers.hide();
+    sdl::giveBackDesktopMode(m_window);
     destroySurfaces();
     if (m_window) {
         // After a wait, SDL keeps the window as the one to wake with an X
@@ -213,10 +219,13 @@ void SdlScreen::show()
     SDL_ShowWindow(m_window);
     if (!m_primary)
         paintBlank();
+    m_covers.show(m_window);
 }
 
 void SdlScreen::hide()
 {
+    m_covers.hide();
+    sdl::giveBackDesktopMode(m_window);
     unmapAtOnce();
     // Hiding a full-screen window gives the desktop its own mode back; the
     // rest is released when the window is destroyed.
@@ -415,6 +424,7 @@ void SdlScreen::releaseDisplay()
     destroySurfaces();
     if (m_fullScreen) {
         m_fullScreen = false;
+        sdl::giveBackDesktopMode(m_window);
         SDL_SetWindowFullscreen(m_window, 0);
         SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
         SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
@@ -444,6 +454,9 @@ bool SdlScreen::dispatchPending()
         handle(event);
         any = true;
     }
+    if (m_covers.dispatch(*m_events))
+        any = true;
+    m_covers.settle(m_window, m_fullScreen);
     return any;
 }
 
@@ -475,10 +488,10 @@ void SdlScreen::handle(const SDL_Event& event)
             Application->dispatch([&] { m_events->screenCloseRequested(); });
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            Application->dispatch([] { Application->setActive(true); });
+            m_covers.saverFocusChanged(true);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            Application->dispatch([] { Application->setActive(false); });
+            m_covers.saverFocusChanged(false);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             if (!m_primary)

@@ -45,13 +45,13 @@ start_and_look DUMMY0 "two monitors"
 [ "$("$cursor_state")" = hidden ] || fail "the pointer shows on the second monitor"
 xdotool mousemove 1505 400
 sleep 0.3
-expect_saver_running "after 5 pixels on the second monitor"
+expect_saver_running "after 5 pixels on the second monitor; it reported: $(saver_errors)"
 xdotool mousemove 1535 430
 sleep 0.3
-expect_saver_running "30 pixels on both axes on the second monitor"
+expect_saver_running "30 pixels on both axes on the second monitor; it reported: $(saver_errors)"
 xdotool mousemove 1475 370
 sleep 0.3
-expect_saver_running "30 pixels the other way on the second monitor"
+expect_saver_running "30 pixels the other way on the second monitor; it reported: $(saver_errors)"
 xdotool mousemove 1536 400
 expect_saver_ends "31 pixels on the second monitor"
 expect_layout_back "a mouse movement"
@@ -82,11 +82,11 @@ done
 printf '[Config]\nSpeed=64\n' >"$INI"
 xdotool mousemove 1500 400
 start_saver
-cover=$(xdotool getmouse --shell | sed -n 's/^WINDOW=//p')
+cover=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
 [ -n "$cover" ] && [ "$cover" != "$(saver_window)" ] || fail "no window of the saver's under the pointer on DUMMY1"
 xdotool windowfocus "$cover"
 sleep 0.5
-expect_saver_running "with the focus on the second monitor's window"
+expect_saver_running "with the focus on the second monitor's window; it reported: $(saver_errors)"
 [ "$(monitor_geometry DUMMY0)" = 640x480+0+0 ] || fail "the focus elsewhere gave the mode up: $(monitor_geometry DUMMY0)"
 shots=""
 for i in 1 2 3 4; do
@@ -105,7 +105,10 @@ echo "focus on DUMMY1's window: still running and turning"
 xrandr --output DUMMY1 --primary
 xdotool mousemove 100 100
 start_and_look DUMMY1 "DUMMY1 primary"
-xdotool mousemove 131 100
+xdotool mousemove 105 100
+sleep 0.3
+expect_saver_running "after 5 pixels on the first monitor; it reported: $(saver_errors)"
+xdotool mousemove 136 100
 expect_saver_ends "31 pixels on the first monitor"
 expect_layout_back "DUMMY1 primary"
 echo "DUMMY1 primary: the saver runs on DUMMY1, DUMMY0 black"

@@ -18,7 +18,7 @@ expect_ring_on "$E2E_TMP/three.png" 640x480+0+0
 
 check_covered() {
     sleep 0.5
-    expect_saver_running "$1"
+    expect_saver_running "$1; it reported: $(saver_errors)"
     desktop_screenshot "$E2E_TMP/plugged.png"
     expect_no_desktop "$E2E_TMP/plugged.png" "$1"
     expect_ring_on "$E2E_TMP/plugged.png" 640x480+0+0
