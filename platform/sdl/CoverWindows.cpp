@@ -10,6 +10,7 @@
 #include <SDL_syswm.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -157,6 +158,28 @@ struct CoverWindows::X11 {
     }
 };
 
+
+namespace {
+
+XErrorHandler previousErrorHandler = nullptr;
+
+int ignoreLateWakeUps(::Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+        return 0;
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
+} // namespace
+
+void tolerateLateWakeUps()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    previousErrorHandler = XSetErrorHandler(ignoreLateWakeUps);
+}
 
 CoverWindows::CoverWindows() = default;
 

@@ -60,4 +60,14 @@ private:
     bool m_active = true;
 };
 
+// SDL wakes its waiting loop with an event sent to its window on a second
+// connection of its own. Under load one sent just before the window goes
+// can reach the server after it, and the BadWindow error that comes back
+// when SDL closes that connection ends the process (status 1) through
+// Xlib's default handler, which SDL puts back just before. Seen at the end
+// of runs with covers up. Installed before SDL starts, so that SDL puts
+// this handler back instead, it lets exactly that error pass: such a
+// wake-up has nobody left to wake. Every other X error goes on as before.
+void tolerateLateWakeUps();
+
 } // namespace platform::sdl

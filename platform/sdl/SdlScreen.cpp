@@ -175,6 +175,7 @@ void SdlScreen::open(const std::string& caption, int width, int height, ScreenEv
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The system's own key combinations stay with the system.
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "0");
+    sdl::tolerateLateWakeUps();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         throw Exception(std::string("The display cannot be opened: ") + SDL_GetError());
     m_videoStarted = true;
