@@ -55,15 +55,16 @@ expect_program_ends "a move to the corner"
 # the four quarter-turn orientations, the upright one among them. Then a
 # modifier alone, a key, ends it.
 printf '[Config]\nSpeed=64\n' >"$INI"
-# A screenshot takes about as long as a few ticks; random pauses keep the
-# shots from falling on the same orientation each time.
+# A screenshot takes about as long as a few ticks; random pauses of up to
+# a whole turn (four ticks) keep the shots from falling on the same
+# orientations each time, however long a shot takes on a busy machine.
 start_wl_saver
 : >"$E2E_TMP/signatures"
-for i in $(seq 24); do
+for i in $(seq 40); do
     wl_screenshot "$E2E_TMP/turn.png"
     identify -format '%#\n' "$E2E_TMP/turn.png" >>"$E2E_TMP/signatures"
     [ "$i" -ge 8 ] && grep -q "$upright" "$E2E_TMP/signatures" && break
-    sleep "0.0$((RANDOM % 10))"
+    sleep "0.$(printf %03d $((RANDOM % 250)))"
 done
 expect_program_running "while turning"
 signatures=$(sort "$E2E_TMP/signatures" | uniq -c)
