@@ -4,8 +4,6 @@
 # Xorg's dummy driver switching from a 1024x768 desktop to 640x480.
 source "$(dirname "$0")/saver_lib.sh"
 runs=${RUNS:-20}
-watch="$E2E_TMP/mode_watch"
-cc -O2 -o "$watch" "$bench_dir/mode_watch.c" -lXrandr -lX11
 
 # Key to exit, and key to the RandR notice that the screen is at the
 # desktop's size again, in the same runs.
@@ -14,11 +12,8 @@ measure() {
     for i in $(seq "$runs"); do
         start_saver
         [ "$(current_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
-        # The last run's "ready" must not pass for this one's.
-        rm -f "$E2E_TMP/watch.err"
-        "$watch" 1024 768 >"$E2E_TMP/back" 2>"$E2E_TMP/watch.err" &
-        watcher=$!
-        until grep -q ready "$E2E_TMP/watch.err" 2>/dev/null; do sleep 0.01; done
+        start_mode_watch 1024 768
+        watcher=$WATCHER
         t0=$(now_ms)
         xdotool key Shift_L
         wait "$SAVER_PID" || fail "the saver ended with status $? in run $i: $(saver_errors)"

@@ -5,20 +5,14 @@
 # screen guardian is what puts the mode back.
 source "$(dirname "$0")/saver_lib.sh"
 runs=${RUNS:-20}
-watch="$E2E_TMP/mode_watch"
-cc -O2 -o "$watch" "$bench_dir/mode_watch.c" -lXrandr -lX11
 
 measure() {
     local label=$1 restores="" i t0 watcher
     for i in $(seq "$runs"); do
         start_saver
         [ "$(current_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
-        # The last run's "ready" must not pass for this one's.
-        rm -f "$E2E_TMP/watch.err"
-        "$watch" 1024 768 >"$E2E_TMP/back" 2>"$E2E_TMP/watch.err" &
-        watcher=$!
-        E2E_PIDS+=("$watcher")
-        until grep -q ready "$E2E_TMP/watch.err" 2>/dev/null; do sleep 0.01; done
+        start_mode_watch 1024 768
+        watcher=$WATCHER
         t0=$(now_ms)
         kill -KILL "$SAVER_PID"
         wait "$SAVER_PID" 2>/dev/null || true

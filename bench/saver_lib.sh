@@ -17,3 +17,17 @@ median() {
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
+
+# Starts bench/mode_watch (built on first use) waiting for the screen to be
+# WIDTHxHEIGHT again, its notice going to $E2E_TMP/back, and returns once it
+# watches; sets WATCHER to its pid. A notice of an earlier run must not pass
+# for this one's, so its "ready" is cleared first.
+start_mode_watch() {
+    local watch="$E2E_TMP/mode_watch"
+    [ -x "$watch" ] || cc -O2 -o "$watch" "$bench_dir/mode_watch.c" -lXrandr -lX11
+    rm -f "$E2E_TMP/watch.err"
+    "$watch" "$1" "$2" >"$E2E_TMP/back" 2>"$E2E_TMP/watch.err" &
+    WATCHER=$!
+    E2E_PIDS+=("$WATCHER")
+    until grep -q ready "$E2E_TMP/watch.err" 2>/dev/null; do sleep 0.01; done
+}

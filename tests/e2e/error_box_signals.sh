@@ -23,13 +23,7 @@ printf '[Config]\nSpeed=9\n' >"$INI"
 cp "$INI" "$E2E_TMP/ini.before"
 for signal in TERM INT HUP; do
     start_saver
-    box=""
-    for i in $(seq 60); do
-        box=$(message_box)
-        [ -n "$box" ] && break
-        sleep 0.05
-    done
-    [ -n "$box" ] || fail "SIG$signal: no error box for the missing mode"
+    wait_for_message_box >/dev/null || fail "SIG$signal: no error box for the missing mode"
     kill -"$signal" "$SAVER_PID"
     expect_ended_at_once "$SAVER_PID" "the saver under its error box, SIG$signal"
     [ -z "$(message_box)" ] || fail "SIG$signal: the error box outlived the saver"

@@ -221,3 +221,18 @@ colours_565() {
 message_box() {
     xwininfo -root -tree | awk '/"Vantaline": \(\)/ { print $1; exit }'
 }
+
+# Waits up to the given seconds (3 unless said) for that error message box
+# and prints its id; returns 1 if none appeared.
+wait_for_message_box() {
+    local seconds=${1:-3} i box
+    for i in $(seq $((seconds * 20))); do
+        box=$(message_box)
+        if [ -n "$box" ]; then
+            echo "$box"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}

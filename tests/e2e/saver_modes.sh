@@ -32,13 +32,7 @@ check_mode 960x540 key 1280x720 960x540 1280x1024
 
 start_xorg_dummy 600x400 320x240
 start_saver
-box=""
-for i in $(seq 40); do
-    box=$(message_box)
-    [ -n "$box" ] && break
-    sleep 0.05
-done
-[ -n "$box" ] || fail "no message box for the missing mode"
+box=$(wait_for_message_box 2) || fail "no message box for the missing mode"
 grep -qx 'vantaline: Display mode cannot be changed (640x480 16bit)' <(saver_errors) \
     || fail "unexpected report: $(saver_errors)"
 [ "$(current_mode)" = 600x400 ] || fail "the mode changed to $(current_mode)"
