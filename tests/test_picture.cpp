@@ -1,5 +1,5 @@
 // The built-in picture, read from the bytes compiled into the program and
-// measured against what the saver expects of it: the file format SDL loads,
+// measured against what the saver expects of it: the file format the reader takes,
 // the 3-3-2 palette, and the gold ring's colours and shape.
 
 #include "saver/Picture.h"
@@ -182,7 +182,7 @@ private:
     static inline Picture* picture = nullptr;
 };
 
-TEST_F(PictureTest, IsAnUncompressedEightBitBmpThatSdlLoadsAsIndexed)
+TEST_F(PictureTest, IsAnUncompressedEightBitBmpWithItsPalette)
 {
     const Picture& p = pic();
     EXPECT_EQ(p.fileSize, p.size);

@@ -1,6 +1,5 @@
 #include "FakePlatform.h"
 #include "TempConfig.h"
-#include "TestPicture.h"
 
 #include "platform/app/Cursor.h"
 #include "platform/gfx/DrawTurned.h"
@@ -107,7 +106,6 @@ class SaverWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::setPictureDecoder(decodeTestBmp);
         platform::FullScreenForm::setScreenFactory([this] {
             ++screensMade;
             return std::make_unique<FakeScreen>(screen);
@@ -124,7 +122,6 @@ protected:
     {
         app.reset();
         platform::FullScreenForm::setScreenFactory({});
-        platform::setPictureDecoder({});
         while (cursorCount() < cursorAtStart)
             platform::ShowCursor(true);
         while (cursorCount() > cursorAtStart)

@@ -36,6 +36,35 @@ bool readable(const std::string& path)
     return ::access(path.c_str(), R_OK) == 0;
 }
 
+std::string& modulePath()
+{
+    static std::string path;
+    return path;
+}
+
+// The module, loaded at the first need and kept: its code runs until the
+// program ends. Throws Exception, naming the cause, if it cannot be loaded.
+void* loadedModule()
+{
+    static void* library = nullptr;
+    if (!library) {
+        const std::string module = modulePath().empty() ? installedDialogModule() : modulePath();
+        library = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            throw Exception(std::string("its module cannot be loaded: ") + ::dlerror());
+    }
+    return library;
+}
+
+template <class Function>
+Function moduleFunction(const char* symbol)
+{
+    auto function = reinterpret_cast<Function>(::dlsym(loadedModule(), symbol));
+    if (!function)
+        throw Exception(std::string("the module has no ") + symbol);
+    return function;
+}
+
 } // namespace
 
 std::string installedDialogModule()
@@ -49,20 +78,31 @@ std::string installedDialogModule()
 
 void useDialogModule(std::string path)
 {
-    DialogForm::setWindowFactory([path = std::move(path)](DialogForm& form) -> std::unique_ptr<DialogWindow> {
-        // Loaded once and kept: its code runs until the program ends.
-        static VantalineDialogWindowFunction make = nullptr;
-        if (!make) {
-            const std::string module = path.empty() ? installedDialogModule() : path;
-            void* library = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!library)
-                throw Exception(std::string("The dialog cannot be shown: its module cannot be loaded: ") + ::dlerror());
-            make = reinterpret_cast<VantalineDialogWindowFunction>(::dlsym(library, VANTALINE_DIALOG_WINDOW_SYMBOL));
-            if (!make)
-                throw Exception("The dialog cannot be shown: " + module + " is not the dialog's module");
+    modulePath() = std::move(path);
+    DialogForm::setWindowFactory([](DialogForm& form) -> std::unique_ptr<DialogWindow> {
+        VantalineDialogWindowFunction make = nullptr;
+        try {
+            make = moduleFunction<VantalineDialogWindowFunction>(VANTALINE_DIALOG_WINDOW_SYMBOL);
+        } catch (const Exception& error) {
+            throw Exception(std::string("The dialog cannot be shown: ") + error.what());
         }
         return std::unique_ptr<DialogWindow>(make(&form));
     });
+}
+
+ErrorBoxEnd showErrorBox(const std::string& message, int interruptFd)
+{
+    VantalineErrorBoxFunction show = nullptr;
+    try {
+        show = moduleFunction<VantalineErrorBoxFunction>(VANTALINE_ERROR_BOX_SYMBOL);
+    } catch (const Exception& error) {
+        reportCause(std::string("the error box cannot be shown: ") + error.what());
+        return ErrorBoxEnd::Unavailable;
+    }
+    const int end = show(message.c_str(), interruptFd);
+    return end == static_cast<int>(ErrorBoxEnd::Dismissed) || end == static_cast<int>(ErrorBoxEnd::Interrupted)
+        ? static_cast<ErrorBoxEnd>(end)
+        : ErrorBoxEnd::Unavailable;
 }
 
 } // namespace platform

@@ -1,25 +1,11 @@
 #include "platform/display/DXImageList.h"
 
 #include "platform/display/DXDraw.h"
+#include "platform/gfx/Bmp.h"
 #include "platform/gfx/DrawTurned.h"
 #include "platform/app/Exception.h"
 
 namespace platform {
-
-namespace {
-
-PictureDecoder& pictureDecoder()
-{
-    static PictureDecoder decoder;
-    return decoder;
-}
-
-} // namespace
-
-void setPictureDecoder(PictureDecoder decoder)
-{
-    pictureDecoder() = std::move(decoder);
-}
 
 void TPictureCollectionItem::loadFromBmp(const unsigned char* data, std::size_t size)
 {
@@ -32,10 +18,12 @@ void TPictureCollectionItem::build()
     m_surface = Surface16();
     if (!m_data)
         return;
-    const PictureDecoder& decode = pictureDecoder();
-    std::optional<Surface16> picture = decode ? decode(m_data, m_size) : std::nullopt;
-    if (!picture)
+    std::string why;
+    std::optional<Surface16> picture = decodeBmp(m_data, m_size, &why);
+    if (!picture) {
+        reportCause(why);
         throw Exception("Surface cannot be made");
+    }
     m_surface = std::move(*picture);
 }
 

@@ -14,14 +14,6 @@ namespace platform {
 class TDXDraw;
 class TDXImageList;
 
-// Turns the bytes of an 8-bit palettised BMP file into a surface in the
-// display's format (RGB565, each palette entry truncated, so black stays
-// device colour 0). Nothing if the bytes cannot be read as such; the
-// decoder reports the cause. The windowing back-end installs it at start;
-// tests install their own.
-using PictureDecoder = std::function<std::optional<Surface16>(const unsigned char* data, std::size_t size)>;
-void setPictureDecoder(PictureDecoder decoder);
-
 // One picture of a picture list. Its surface exists while the list's
 // display is initialised, in the display's pixel format.
 class TPictureCollectionItem {

@@ -5,6 +5,7 @@
 #include "platform/app/Cursor.h"
 #include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
+#include "platform/controls/DialogModule.h"
 #include "platform/display/DXImageList.h"
 #include "platform/display/FullScreenForm.h"
 #include "platform/display/Screen.h"
@@ -511,8 +512,8 @@ void SdlScreen::handle(const SDL_Event& event)
 
 bool SdlScreen::showError(const std::string& message)
 {
-    sdl::OpenBox open;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantaline", message.c_str(), m_window) == 0;
+    sdl::forgetEndSignals();
+    return showErrorBox(message, sdl::endSignalNotice()) != ErrorBoxEnd::Unavailable;
 }
 
 } // namespace
@@ -529,7 +530,6 @@ std::unique_ptr<Screen> makeScreen()
 void install()
 {
     FullScreenForm::setScreenFactory(makeScreen);
-    setPictureDecoder(decodeBmp);
 }
 
 } // namespace platform::sdl

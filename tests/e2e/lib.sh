@@ -216,10 +216,10 @@ colours_565() {
         | awk '{ r = int($1 / 8); g = int($2 / 4); b = int($3 / 8); if (r || g || b) print r, g, b }' | sort -u
 }
 
-# The id of the error message box the saver shows (SDL's, titled
-# "Vantaline" without the leading blank of the saver window), if any.
+# The id of the error message box the saver shows (titled "Vantaline",
+# without the leading blank of the saver window), if any.
 message_box() {
-    xwininfo -root -tree | awk '/"Vantaline": \(\)/ { print $1; exit }'
+    xwininfo -root -tree | awk '/"Vantaline": \(/ { print $1; exit }'
 }
 
 # Waits up to the given seconds (3 unless said) for that error message box
