@@ -12,4 +12,14 @@ namespace platform {
 void holdEndSignals();
 void releaseEndSignals();
 
+// For a toolkit that waits with poll(): a descriptor that becomes readable
+// when an end signal has come. The signals stay held, so one that comes
+// waits there, interrupting nothing, until takeEndSignal takes it; those
+// ignored at the start are not watched. Made at the first call; -1 if it
+// cannot be made.
+int endSignalDescriptor();
+
+// Takes the end signals that have come; true if there was one.
+bool takeEndSignal();
+
 } // namespace platform
