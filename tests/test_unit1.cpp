@@ -2,7 +2,8 @@
 #include "TempConfig.h"
 
 #include "platform/app/Cursor.h"
-#include "platform/gfx/DrawTurned.h"
+#include "platform/gfx/Bmp.h"
+#include "saver/Picture.h"
 #include "saver/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -92,13 +93,27 @@ int cursorCount()
     return count - 1;
 }
 
-// The picture turned by angle at the centre of an otherwise black drawing
-// surface: the frame a tick must present.
-platform::Surface16 expectedFrame(std::uint8_t angle)
+// The frame a tick must present at a quarter turn, worked out from the
+// picture's own pixels rather than by the drawing code: the 200x200 box at
+// the centre (130, 105) of a black 260x210 surface, box pixel (ox, oy)
+// taking picture pixel (ox * 180 / 200, oy * 180 / 200) and landing where
+// the box point (ox - 100, oy - 100) lands once turned clockwise by the
+// angle. A quarter turn moves every box pixel onto a surface pixel, so the
+// whole frame is known; black picture pixels leave the surface black.
+platform::Surface16 quarterTurnFrame(std::uint8_t angle)
 {
+    const int quarter = angle / 64;
+    const int cosA[] = { 1, 0, -1, 0 }, sinA[] = { 0, 1, 0, -1 };
+    static const platform::Surface16 picture = *platform::decodeBmp(saver::PictureBmp, saver::PictureBmpSize);
     platform::Surface16 frame(260, 210);
     frame.fill(0);
-    platform::drawTurned(frame, Form1->DXImageList1.Items[0].surface(), 130, 105, 200, 200, 0.5, 0.5, angle, 0);
+    for (int oy = 0; oy < 200; ++oy)
+        for (int ox = 0; ox < 200; ++ox) {
+            const int c = ox - 100, d = oy - 100;
+            const std::uint16_t pixel = picture.pixel(ox * 180 / 200, oy * 180 / 200);
+            if (pixel != 0)
+                frame.setPixel(130 + c * cosA[quarter] - d * sinA[quarter], 105 + c * sinA[quarter] + d * cosA[quarter], pixel);
+        }
     return frame;
 }
 
@@ -205,7 +220,7 @@ TEST_F(SaverWindowTest, EachTickDrawsThePictureAtAngleThenTurnsItBackBySpeed)
         Form1->DXTimer1Timer(1);
         EXPECT_EQ(FrameShown, 1);
         ASSERT_FALSE(screen.presented.empty());
-        EXPECT_TRUE(screen.presented.back() == expectedFrame(angle));
+        EXPECT_TRUE(screen.presented.back() == quarterTurnFrame(angle));
     }
     EXPECT_EQ(Angle, 192);
     EXPECT_TRUE(screen.presented.front() == screen.presented.back()) << "a full turn returns to the first frame";
@@ -223,7 +238,7 @@ TEST_F(SaverWindowTest, SpeedZeroStandsStillUpright)
         Form1->DXTimer1Timer(1 + i);
     EXPECT_EQ(Angle, 0);
     ASSERT_EQ(screen.presented.size(), 3u);
-    EXPECT_TRUE(screen.presented[2] == expectedFrame(0));
+    EXPECT_TRUE(screen.presented[2] == quarterTurnFrame(0));
 }
 
 TEST_F(SaverWindowTest, LostSurfacesAreRestoredAtTheNextPresentWhichShowsBlack)
@@ -239,7 +254,7 @@ TEST_F(SaverWindowTest, LostSurfacesAreRestoredAtTheNextPresentWhichShowsBlack)
     platform::Surface16 black(260, 210);
     black.fill(0);
     EXPECT_TRUE(screen.presented[0] == black);
-    EXPECT_TRUE(screen.presented[1] == expectedFrame(128)) << "the picture is back with the following tick";
+    EXPECT_TRUE(screen.presented[1] == quarterTurnFrame(128)) << "the picture is back with the following tick";
 }
 
 TEST_F(SaverWindowTest, WithoutADisplayTheWindowStillShowsTicksAndCloses)
