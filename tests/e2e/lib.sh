@@ -1,22 +1,33 @@
 # Helpers for tests of the real program under X servers the test starts
 # itself. Source it from a test script; everything started here is stopped
 # when the script exits.
+#
+# A test script holds cases, each a function case_NAME that checks one
+# behaviour a user would notice; ctest runs each case as a test of its own
+# (e2e.SCRIPT.NAME), the script given the case's name. A script may define
+# setup, which runs before its case.
 # shellcheck shell=bash
 
 set -euo pipefail
 
 E2E_PIDS=()
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/vantaline-e2e-XXXXXX")
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Deadlines stretch by this factor where everything runs slower (under the
+# sanitizers). They bound a wait for an event; no test waits them out.
+E2E_TIME_SCALE=${E2E_TIME_SCALE:-1}
 
 e2e_cleanup() {
     local pid
     # Only what is still a child of this script: a process that ended and
     # was reaped may have left its pid to someone else's.
     for pid in "${E2E_PIDS[@]}"; do
-        [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ] && kill "$pid" 2>/dev/null || true
+        if [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ]; then
+            kill "$pid" 2>/dev/null || :
+        fi
     done
     for pid in "${E2E_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || :
     done
     rm -rf "$E2E_TMP"
 }
@@ -27,8 +38,61 @@ fail() {
     exit 1
 }
 
-# The binary under test: $VANTALINE, or the one in the build tree given as
-# the first argument of the test script.
+# The tools a test needs, each with the Debian package that has it.
+# Missing ones fail the test with what to install.
+declare -A E2E_PACKAGE_OF=(
+    [Xvfb]=xvfb [Xorg]=xserver-xorg-core [xdotool]=xdotool [xwininfo]=x11-utils [xprop]=x11-utils
+    [xdpyinfo]=x11-utils [xrandr]=x11-xserver-utils [xsetroot]=x11-xserver-utils [xwd]=x11-apps
+    [convert]=imagemagick [identify]=imagemagick [compare]=imagemagick
+    [matchbox-window-manager]=matchbox-window-manager [xautolock]=xautolock [cpack]=cmake
+    [dpkg-deb]=dpkg
+)
+require() {
+    local tool missing=()
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool (Debian package ${E2E_PACKAGE_OF[$tool]:-unknown})")
+    done
+    [ ${#missing[@]} -eq 0 ] ||
+        fail "missing: ${missing[*]}; install them with apt-get, or run scripts/test, which installs scripts/packages.txt"
+}
+require Xvfb xdotool xwininfo xprop convert identify
+
+# A test's own helper programs (frame_wait, cursor_state...) are built
+# beside each other; ctest puts their folder on PATH.
+require_probe() {
+    local probe
+    for probe in "$@"; do
+        command -v "$probe" >/dev/null 2>&1 ||
+            fail "the test helper $probe is not on PATH: build the project (cmake --build build) and run the test through ctest"
+    done
+}
+
+# Runs the case the script was given, after the script's setup if it has
+# one.
+run_case() {
+    local name=${1:-}
+    [ -n "$name" ] && declare -F "case_$name" >/dev/null ||
+        fail "no case '${name}' in $0; its cases: $(declare -F | sed -n 's/^declare -f case_//p' | tr '\n' ' ')"
+    if declare -F setup >/dev/null; then
+        setup
+    fi
+    "case_$name"
+    echo "PASS: $name"
+}
+
+# Polls a command until it succeeds, for at most the given seconds (scaled
+# for slow builds). Returns 1 if it never did.
+wait_until() {
+    local seconds=$1 deadline
+    shift
+    deadline=$(($(date +%s%N) + $(awk -v s="$seconds" -v k="$E2E_TIME_SCALE" 'BEGIN { printf "%.0f", s * k * 1e9 }')))
+    until "$@"; do
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        sleep 0.02
+    done
+}
+
+# The binary under test.
 vantaline_binary() {
     echo "${VANTALINE:?VANTALINE must name the binary under test}"
 }
@@ -40,6 +104,17 @@ use_temp_config() {
     export XDG_CONFIG_HOME="$E2E_TMP/config"
     mkdir -p "$XDG_CONFIG_HOME"
     INI="$XDG_CONFIG_HOME/GALVENTRIS.INI"
+    export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+}
+
+# Writes the settings file: a bare value becomes the Speed key of [Config];
+# "-" removes the file.
+store_speed() {
+    rm -rf "$INI"
+    if [ "$1" != "-" ]; then
+        printf '[Config]\nSpeed=%s\n' "$1" >"$INI"
+    fi
 }
 
 # Starts Xvfb with one screen of the given geometry (say 640x480x16) on a free
@@ -55,106 +130,18 @@ start_xvfb() {
 # Waits until an X server started with -displayfd has written its display
 # number into the file, then exports DISPLAY; fails with the server's log.
 use_display_from() {
-    local numberfile=$1 log=$2 i
-    for i in $(seq 100); do
-        [ -s "$numberfile" ] && break
-        sleep 0.05
-    done
-    [ -s "$numberfile" ] || fail "the X server did not start: $(tail -n 20 "$log")"
+    local numberfile=$1 log=$2
+    wait_until 10 test -s "$numberfile" || fail "the X server did not start: $(tail -n 20 "$log")"
     export DISPLAY=":$(head -n 1 "$numberfile")"
     unset WAYLAND_DISPLAY
-}
-
-# Starts matchbox-window-manager (title bars with only a close box) and waits
-# until it manages the screen.
-start_wm() {
-    matchbox-window-manager -use_titlebar yes -use_cursor yes >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
-    local i
-    for i in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.05
-    done
-    fail "the window manager did not start"
-}
-
-# Waits until a visible window whose name matches appears, other than the
-# window given second if any; prints its id.
-wait_for_window() {
-    local name=$1 except=${2:-none} i id
-    for i in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | grep -vx "$except" | head -n 1 || true)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
-
-# Saves a picture of the whole screen.
-screenshot() {
-    import -window root "$1"
-}
-
-# Waits for a child process of this script to end within a number of
-# seconds and sets EXIT_STATUS to its exit status; returns 1 if it is still
-# running then. Call it directly, not in $(...): a subshell cannot wait for
-# its parent's children.
-wait_exit() {
-    local pid=$1 seconds=${2:-5} i
-    for i in $(seq $((seconds * 20))); do
-        if ! kill -0 "$pid" 2>/dev/null || [ "$(ps -o stat= -p "$pid" 2>/dev/null)" = Z ]; then
-            EXIT_STATUS=0
-            wait "$pid" || EXIT_STATUS=$?
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
-
-# Starts the saver (vantaline /S) in the background, sets SAVER_PID, and
-# waits until its window is mapped and a few frames have been drawn.
-# Background jobs of a script start with SIGINT ignored, as a terminal's
-# Ctrl+C would never reach them; the saver gets the default back, as it
-# would have when started in the foreground.
-start_saver() {
-    launch_saver "$@"
-    sleep 0.4
-}
-
-# The same without waiting for frames: returns as soon as the window is up.
-launch_saver() {
-    env --default-signal=INT "$(vantaline_binary)" /S "$@" 2>"$E2E_TMP/saver.err" &
-    SAVER_PID=$!
-    E2E_PIDS+=("$SAVER_PID")
-    wait_for_window Vantaline >/dev/null || fail "the saver window did not appear"
-}
-
-# What the saver wrote on standard error.
-saver_errors() {
-    cat "$E2E_TMP/saver.err" 2>/dev/null || true
-}
-
-# Fails unless the saver is still running.
-expect_saver_running() {
-    kill -0 "$SAVER_PID" 2>/dev/null && [ "$(ps -o stat= -p "$SAVER_PID")" != Z ] || fail "the saver ended: $*"
-}
-
-# Fails unless the saver ends within a few seconds with status 0, showing
-# what it wrote (a sanitizer's report, say) if not.
-expect_saver_ends() {
-    wait_exit "$SAVER_PID" 3 || fail "the saver is still running: $*"
-    [ "$EXIT_STATUS" -eq 0 ] || fail "the saver ended with status $EXIT_STATUS: $*; it wrote: $(saver_errors)"
 }
 
 # Starts Xorg with the dummy video driver on a free display, offering exactly
 # the given modes (say 1024x768 800x600 640x480); the first is the desktop's.
 # Every mode runs at 50 Hz so that none of the driver's built-in modes fits
-# the sync range and sneaks into the list. Exports DISPLAY.
+# the sync range and sneaks into the list. Exports DISPLAY; sets XORG_PID.
 start_xorg_dummy() {
+    require Xorg xrandr
     local config="$E2E_TMP/xorg.$RANDOM.conf" numberfile="$E2E_TMP/xorg-display.$RANDOM" mode modelines="" names=""
     for mode in "$@"; do
         local w=${mode%x*} h=${mode#*x}
@@ -191,17 +178,233 @@ Section "Screen"
     EndSubSection
 EndSection
 CONF
+    [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+        fail "Xorg's dummy driver is missing: install the Debian package xserver-xorg-video-dummy"
     : >"$numberfile"
     Xorg -noreset -nolisten tcp -config "$config" -logfile "$E2E_TMP/xorg.$RANDOM.log" -displayfd 3 \
         3>"$numberfile" >"$E2E_TMP/xorg.out" 2>&1 &
-    E2E_PIDS+=($!)
+    XORG_PID=$!
+    E2E_PIDS+=("$XORG_PID")
     use_display_from "$numberfile" "$E2E_TMP/xorg.out"
+}
+
+# Starts matchbox-window-manager (title bars with only a close box) and waits
+# until it manages the screen.
+start_wm() {
+    require matchbox-window-manager
+    matchbox-window-manager -use_titlebar yes -use_cursor yes >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 10 wm_running || fail "the window manager did not start"
+}
+
+wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# The first visible window whose name matches, other than the window given
+# second if any; prints its id, or nothing.
+visible_window() {
+    local name=$1 except=${2:-none} ids
+    # xdotool's status is 1 when nothing matches, which is an answer here.
+    ids=$(xdotool search --onlyvisible --name "$name" 2>/dev/null) || :
+    grep -vx "$except" <<<"$ids" | head -n 1 || :
+}
+
+# Waits until a visible window whose name matches appears, other than the
+# window given second if any; prints its id.
+wait_for_window() {
+    local id
+    wait_until 10 window_appeared "$@" || return 1
+    echo "$WINDOW_FOUND"
+}
+window_appeared() {
+    WINDOW_FOUND=$(visible_window "$@")
+    [ -n "$WINDOW_FOUND" ]
+}
+
+# Saves a picture of the whole screen, every monitor, as PNG.
+screenshot() {
+    require xwd
+    xwd -root -silent >"$E2E_TMP/shot.xwd" || fail "no screenshot could be taken"
+    convert "xwd:$E2E_TMP/shot.xwd" "$1"
+}
+
+# Waits for a child process of this script to end within a number of
+# seconds and sets EXIT_STATUS to its exit status; returns 1 if it is still
+# running then. Call it directly, not in $(...): a subshell cannot wait for
+# its parent's children.
+wait_exit() {
+    local pid=$1 seconds=${2:-5}
+    wait_until "$seconds" process_gone "$pid" || return 1
+    EXIT_STATUS=0
+    wait "$pid" || EXIT_STATUS=$?
+}
+
+# Whether a process has ended (an unreaped one has too).
+process_gone() {
+    local stat
+    stat=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
+    [ "${stat:0:1}" = Z ]
+}
+
+# Fails unless the child process ends within the seconds given (5 unless
+# said) with status 0; the label and what it wrote say which.
+expect_ends() {
+    local pid=$1 label=$2 seconds=${3:-5} errors=${4:-}
+    wait_exit "$pid" "$seconds" || fail "still running $seconds s after $label"
+    [ "$EXIT_STATUS" -eq 0 ] ||
+        fail "ended with status $EXIT_STATUS after $label${errors:+; it wrote: $(cat "$errors" 2>/dev/null)}"
+}
+
+# Fails unless the process is still running.
+expect_running() {
+    local pid=$1 label=$2
+    process_gone "$pid" && fail "ended: $label"
+    return 0
+}
+
+# Starts the saver (vantaline /S) in the background, sets SAVER_PID and
+# SAVER_WINDOW, and waits until its window shows a frame.
+start_saver() {
+    launch_saver "$@"
+    wait_for_frames 0
+}
+
+# The same without waiting for a frame: returns as soon as the window is up.
+launch_saver() {
+    start_bare_saver "$@"
+    SAVER_WINDOW=$(wait_for_window '^ Vantaline$') || fail "the saver window did not appear: $(saver_errors)"
+}
+
+# Starts the saver without waiting for its window; sets SAVER_PID.
+start_bare_saver() {
+    "${PROGRAM[@]}" "$(vantaline_binary)" /S "$@" 2>>"$E2E_TMP/saver.err" &
+    SAVER_PID=$!
+    E2E_PIDS+=("$SAVER_PID")
+}
+
+# Waits until the saver has drawn the given number of frames from now (0:
+# until its window shows one). Frames are the saver's own clock: a test that
+# must give the saver time to act on something waits for frames, never for
+# a time. A saver that ended meanwhile fails the test.
+wait_for_frames() {
+    require_probe frame_wait
+    local count=$1 status=0
+    frame_wait "$SAVER_WINDOW" "$count" "$(awk -v k="$E2E_TIME_SCALE" 'BEGIN { print 10 * k }')" 2>"$E2E_TMP/frame_wait.err" ||
+        status=$?
+    case $status in
+    0) ;;
+    3) fail "the saver's window went away waiting for $count frames: $(saver_errors)" ;;
+    *) fail "no $count frames from the saver: $(cat "$E2E_TMP/frame_wait.err"); it wrote: $(saver_errors)" ;;
+    esac
+}
+
+# What the saver wrote on standard error.
+saver_errors() {
+    if [ -e "$E2E_TMP/saver.err" ]; then cat "$E2E_TMP/saver.err"; fi
+}
+
+expect_saver_running() {
+    expect_running "$SAVER_PID" "$*; it wrote: $(saver_errors)"
+}
+
+# Fails unless the saver ends at once with status 0.
+expect_saver_ends() {
+    expect_ends "$SAVER_PID" "$*" 5 "$E2E_TMP/saver.err"
+}
+
+# Fails if the saver wrote anything on standard error.
+expect_no_saver_errors() {
+    [ ! -s "$E2E_TMP/saver.err" ] || fail "the saver reported: $(saver_errors)"
+}
+
+# Moves the pointer and waits until the server has moved it. The saver then
+# has the movement waiting for it; it acts on it before the frame after the
+# next (wait_for_frames 2).
+move_pointer() {
+    local x=$1 y=$2
+    xdotool mousemove "$x" "$y"
+    wait_until 5 pointer_at "$x" "$y" || fail "the pointer did not move to $x,$y"
+}
+pointer_at() {
+    [ "$(xdotool getmouselocation | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p')" = "$1 $2" ]
 }
 
 # The screen's current mode, as xrandr reports it (say 640x480).
 current_mode() {
-    xrandr --current 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
+    local out
+    out=$(xrandr --current) || fail "xrandr cannot read the screen"
+    sed -n 's/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p' <<<"$out"
 }
+
+# Every output in use with its geometry, one "NAME WxH+X+Y" a line, sorted.
+monitor_layout() {
+    local out
+    out=$(xrandr --current) || fail "xrandr cannot read the screen"
+    sed -n 's/^\([A-Za-z0-9-]*\) connected \(primary \)\{0,1\}\([0-9]*x[0-9]*+[0-9]*+[0-9]*\).*/\1 \3/p' <<<"$out" | sort
+}
+
+# Turns on another output of the dummy driver at the given mode (1024x768
+# unless said), placed by the xrandr options given (say --right-of DUMMY1).
+plug_monitor() {
+    local output=$1 mode=1024x768
+    shift
+    if [[ ${1:-} =~ ^[0-9]+x[0-9]+$ ]]; then
+        mode=$1
+        shift
+    fi
+    # Adding a mode the output lists already is refused, and is no harm.
+    xrandr --addmode "$output" "$mode" 2>/dev/null || :
+    xrandr --output "$output" --mode "$mode" "$@" || fail "xrandr could not turn on $output at $mode"
+    # The driver reports the output connected only once it has been asked.
+    xrandr >/dev/null
+}
+
+# Waits up to the given seconds for the outputs to be as monitor_layout
+# gives them, or for the screen to be in the given mode (say 640x480).
+wait_for_layout() {
+    local wanted=$1 seconds=$2
+    wait_until "$seconds" layout_is "$wanted"
+}
+layout_is() {
+    [ "$(monitor_layout)" = "$1" ] || [ "$(current_mode)" = "$1" ]
+}
+
+# The running processes of the program that this test started (the saver,
+# the dialog, the guardian the saver starts): every one of them carries this
+# test's mark in its environment, which nothing else here has.
+program_processes() {
+    local environ pid stat
+    # grep answers 1 when no process has the mark, and 2 as some of the
+    # processes it read ended meanwhile.
+    for environ in $(grep -slzxF "$E2E_MARK" /proc/[0-9]*/environ || :); do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        stat=$(ps -o stat= -p "$pid" 2>/dev/null) || continue
+        [ "${stat:0:1}" = Z ] || echo "$pid"
+    done
+}
+E2E_MARK="VANTALINE_E2E_RUN=$E2E_TMP"
+
+# The start of a command line that runs the program with the test's mark
+# and with the default action for SIGINT back: background jobs of a script
+# start with it ignored, as a terminal's Ctrl+C would never reach them.
+PROGRAM=(env --default-signal=INT "$E2E_MARK")
+
+# Fails unless, within a second, no process of the program is left.
+expect_nothing_left() {
+    wait_until 1 nothing_left ||
+        fail "$*: still running a second after the end: $(ps -o pid,stat,args -p "$(program_processes | paste -sd,)")"
+}
+nothing_left() {
+    [ -z "$(program_processes)" ]
+}
+
+# The area of a 640x480 screen that the picture's 200x200 box of the
+# 260x210 drawing surface covers once stretched: the stretch samples each
+# screen pixel's centre, so the box's columns 30 to 229 land on screen
+# columns 74 to 565, and its rows 5 to 204 on screen rows 11 to 468.
+PICTURE_BOX=492x458+74+11
 
 # The bounding box of everything not black in a picture: "WxH+X+Y".
 content_box() {
@@ -216,23 +419,45 @@ colours_565() {
         | awk '{ r = int($1 / 8); g = int($2 / 4); b = int($3 / 8); if (r || g || b) print r, g, b }' | sort -u
 }
 
-# The id of the error message box the saver shows (titled "Vantaline",
-# without the leading blank of the saver window), if any.
-message_box() {
-    xwininfo -root -tree | awk '/"Vantaline": \(/ { print $1; exit }'
+# Fails unless a picture (of a 640x480 screen, or the part of a larger one
+# given as WxH+X+Y) holds the ring as the saver draws it: about 492x457
+# pixels, centred, wider than high.
+expect_ring_on() {
+    local picture=$1 geometry=${2:-} crop="$E2E_TMP/ring-crop.png" w h x y
+    if [ -n "$geometry" ]; then
+        convert "$picture" -crop "$geometry" +repage "$crop"
+        picture=$crop
+    fi
+    IFS='x+' read -r w h x y <<<"$(content_box "$picture")"
+    [ "$w" -ge 470 ] && [ "$w" -le 500 ] && [ "$h" -ge 435 ] && [ "$h" -le 465 ] && [ "$w" -gt "$h" ] ||
+        fail "no ring${geometry:+ on the monitor at $geometry}: the picture covers ${w}x$h+$x+$y"
+    [ $(((2 * x + w) / 2 - 320)) -ge -4 ] && [ $(((2 * x + w) / 2 - 320)) -le 4 ] &&
+        [ $(((2 * y + h) / 2 - 240)) -ge -4 ] && [ $(((2 * y + h) / 2 - 240)) -le 4 ] ||
+        fail "the ring${geometry:+ on the monitor at $geometry} is off centre: ${w}x$h+$x+$y"
 }
 
-# Waits up to the given seconds (3 unless said) for that error message box
-# and prints its id; returns 1 if none appeared.
+# The ids of the error boxes the program shows (titled "Vantaline", without
+# the leading blank of the saver's and the dialog's windows), one a line.
+message_boxes() {
+    local tree
+    tree=$(xwininfo -root -tree) || fail "xwininfo cannot read the window tree"
+    awk '/"Vantaline": \(/ { print $1 }' <<<"$tree"
+}
+
+# Waits up to the given seconds (5 unless said) for an error box and sets
+# MESSAGE_BOX to its id; returns 1 if none appeared.
 wait_for_message_box() {
-    local seconds=${1:-3} i box
-    for i in $(seq $((seconds * 20))); do
-        box=$(message_box)
-        if [ -n "$box" ]; then
-            echo "$box"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
+    wait_until "${1:-5}" message_box_shown
+}
+message_box_shown() {
+    MESSAGE_BOX=$(message_boxes | head -n 1)
+    [ -n "$MESSAGE_BOX" ]
+}
+
+# Fails unless no error box is left within a second.
+expect_no_message_box() {
+    wait_until 1 no_message_box || fail "an error box is still there: $*"
+}
+no_message_box() {
+    [ -z "$(message_boxes)" ]
 }

@@ -5,40 +5,66 @@
 # after it ends however it ended; with nothing large enough it says so and
 # still runs until a key.
 source "$(dirname "$0")/lib.sh"
-use_temp_config
 
-# Mode list, the mode expected while the saver runs, how it is ended.
-check_mode() {
-    local expected=$1 ending=$2
-    shift 2
+# Starts the saver on a server offering the given modes and checks the mode
+# it runs in; sets DESKTOP_MODE to the desktop's.
+expect_running_in() {
+    local expected=$1
+    shift
     start_xorg_dummy "$@"
-    local desktop
-    desktop=$(current_mode)
+    use_temp_config
+    DESKTOP_MODE=$(current_mode)
     start_saver
     [ "$(current_mode)" = "$expected" ] || fail "modes $*: running in $(current_mode), not $expected"
-    case $ending in
-        key) xdotool key Shift_L ;;
-        term) kill -TERM "$SAVER_PID" ;;
-    esac
-    expect_saver_ends "modes $*, $ending"
-    [ "$(current_mode)" = "$desktop" ] || fail "modes $*: $(current_mode) after the end, not $desktop"
-    echo "modes $*: ran at $expected, back to $desktop after $ending"
 }
 
-check_mode 640x480 key 1024x768 800x600 640x480
-check_mode 640x480 term 1024x768 800x600 640x480
-check_mode 800x600 key 1280x1024 1024x768 800x600 720x400
-check_mode 960x540 key 1280x720 960x540 1280x1024
+expect_desktop_mode_back() {
+    [ "$(current_mode)" = "$DESKTOP_MODE" ] || fail "$(current_mode) after $1, not $DESKTOP_MODE"
+}
 
-start_xorg_dummy 600x400 320x240
-start_saver
-box=$(wait_for_message_box 2) || fail "no message box for the missing mode"
-grep -qx 'vantaline: Display mode cannot be changed (640x480 16bit)' <(saver_errors) \
-    || fail "unexpected report: $(saver_errors)"
-[ "$(current_mode)" = 600x400 ] || fail "the mode changed to $(current_mode)"
-xdotool windowfocus "$box" key Return
-sleep 0.3
-[ -z "$(message_box)" ] || fail "the message box is still there"
-expect_saver_running "without a display"
-xdotool windowfocus "$(xdotool search --name ' Vantaline' | head -n 1)" key Shift_L
-expect_saver_ends "a key without a display"
+case_it_runs_at_640x480_and_a_key_gives_the_desktop_its_mode_back() {
+    expect_running_in 640x480 1024x768 800x600 640x480
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+    expect_desktop_mode_back "a key"
+}
+
+case_sigterm_gives_the_desktop_its_mode_back() {
+    expect_running_in 640x480 1024x768 800x600 640x480
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM"
+    expect_desktop_mode_back "SIGTERM"
+}
+
+case_without_640x480_it_takes_the_smallest_4_by_3_mode_above() {
+    expect_running_in 800x600 1280x1024 1024x768 800x600 720x400
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+    expect_desktop_mode_back "a key"
+}
+
+case_without_a_4_by_3_mode_it_takes_the_smallest_mode_above() {
+    expect_running_in 960x540 1280x720 960x540 1280x1024
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+    expect_desktop_mode_back "a key"
+}
+
+# Nothing large enough: the error box, the mode untouched, and the window
+# still ends with a key once the box is dismissed.
+case_with_no_mode_large_enough_it_says_so_and_runs_until_a_key() {
+    start_xorg_dummy 600x400 320x240
+    use_temp_config
+    launch_saver
+    wait_for_message_box || fail "no message box for the missing mode: $(saver_errors)"
+    grep -qx 'vantaline: Display mode cannot be changed (640x480 16bit)' <(saver_errors) ||
+        fail "unexpected report: $(saver_errors)"
+    [ "$(current_mode)" = 600x400 ] || fail "the mode changed to $(current_mode)"
+    xdotool windowfocus "$MESSAGE_BOX" key Return
+    expect_no_message_box "Return did not dismiss it"
+    expect_saver_running "without a display"
+    xdotool windowfocus "$SAVER_WINDOW" key Shift_L
+    expect_saver_ends "a key without a display"
+}
+
+run_case "$@"

@@ -3,12 +3,16 @@
 # red: the saver takes the primary monitor at 640x480 with the ring on it,
 # every other monitor shows black with the pointer hidden, the others keep
 # their modes, and every monitor's mode is back after each way of ending.
-# The pointer counts on every monitor in one coordinate space.
+# The pointer counts on every monitor in one coordinate space, and monitors
+# plugged in or out while the saver runs are followed.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/monitors.sh"
-use_temp_config
-printf '[Config]\nSpeed=0\n' >"$INI"
-cursor_state=${CURSOR_STATE:?CURSOR_STATE must name the cursor probe}
+require_probe cursor_state wm_close
+
+setup() {
+    use_temp_config
+    store_speed 0
+}
 
 # The layout while the saver runs: the primary (named first) at 640x480 at
 # its own corner, every other output as it was.
@@ -18,99 +22,193 @@ expected_running_layout() {
 }
 
 # Starts the saver and checks what the monitors show: the ring on the
-# primary, no desktop anywhere, the other modes untouched.
+# primary, no desktop anywhere, the other modes untouched. Sets
+# BEFORE_LAYOUT to the layout before the start.
 start_and_look() {
-    local primary=$1 what=$2 layout
-    layout=$(monitor_layout)
+    local primary=$1
+    BEFORE_LAYOUT=$(monitor_layout)
     start_saver
-    [ "$(monitor_layout)" = "$(expected_running_layout "$primary" "$layout")" ] \
-        || fail "$what: while running the layout is $(monitor_layout | tr '\n' ' ')"
-    desktop_screenshot "$E2E_TMP/running.png"
-    expect_no_desktop "$E2E_TMP/running.png" "$what"
+    [ "$(monitor_layout)" = "$(expected_running_layout "$primary" "$BEFORE_LAYOUT")" ] ||
+        fail "while running the layout is $(monitor_layout | tr '\n' ' ')"
+    screenshot "$E2E_TMP/running.png"
+    expect_no_desktop "$E2E_TMP/running.png" "while the saver runs"
     expect_ring_on "$E2E_TMP/running.png" "$(monitor_geometry "$primary")"
-    BEFORE_LAYOUT=$layout
 }
 
 expect_layout_back() {
-    [ "$(monitor_layout)" = "$BEFORE_LAYOUT" ] || fail "$1: afterwards the layout is $(monitor_layout | tr '\n' ' ')"
+    [ "$(monitor_layout)" = "$BEFORE_LAYOUT" ] || fail "after $1 the layout is $(monitor_layout | tr '\n' ' ')"
 }
 
-start_monitors 2
-[ "$(monitor_layout | wc -l)" -eq 2 ] || fail "the test server has not two monitors: $(monitor_layout)"
+case_with_two_monitors_it_runs_on_the_first_and_blacks_out_the_second() {
+    start_monitors 2
+    start_and_look DUMMY0
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+    expect_layout_back "a key"
+    expect_no_saver_errors
+}
 
-# The pointer resting on the second monitor: hidden there, and the dead
-# zone works there: 30 pixels stay, 31 end it.
-xdotool mousemove 1500 400
-start_and_look DUMMY0 "two monitors"
-[ "$("$cursor_state")" = hidden ] || fail "the pointer shows on the second monitor"
-xdotool mousemove 1505 400
-sleep 0.3
-expect_saver_running "after 5 pixels on the second monitor; it reported: $(saver_errors)"
-xdotool mousemove 1535 430
-sleep 0.3
-expect_saver_running "30 pixels on both axes on the second monitor; it reported: $(saver_errors)"
-xdotool mousemove 1475 370
-sleep 0.3
-expect_saver_running "30 pixels the other way on the second monitor; it reported: $(saver_errors)"
-xdotool mousemove 1536 400
-expect_saver_ends "31 pixels on the second monitor"
-expect_layout_back "a mouse movement"
-echo "two monitors: saver on DUMMY0, DUMMY1 black, 31 pixels on DUMMY1 end it"
+case_the_pointer_is_hidden_on_the_other_monitor() {
+    start_monitors 2
+    move_pointer 1500 400
+    start_saver
+    [ "$(cursor_state)" = hidden ] || fail "the pointer shows on the second monitor"
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+}
 
-# The pointer on the saver's own monitor is hidden too.
-xdotool mousemove 300 200
-start_saver
-[ "$("$cursor_state")" = hidden ] || fail "the pointer shows on the saver's monitor"
-xdotool key Shift_L
-expect_saver_ends "a key"
+case_the_pointer_is_hidden_on_the_savers_monitor() {
+    start_monitors 2
+    move_pointer 300 200
+    start_saver
+    [ "$(cursor_state)" = hidden ] || fail "the pointer shows on the saver's monitor"
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+}
 
-# Every way of ending gives every monitor its mode back.
-for ending in key term wm_close; do
-    start_and_look DUMMY0 "$ending"
-    case $ending in
-        key) xdotool key Escape ;;
-        term) kill -TERM "$SAVER_PID" ;;
-        wm_close) "${WM_CLOSE:?WM_CLOSE must name the close request helper}" "$(saver_window)" ;;
-    esac
-    expect_saver_ends "$ending"
-    expect_layout_back "$ending"
-    echo "ended by $ending: $(monitor_layout | tr '\n' ' ')"
-done
+# The saver turns here, so that its frames tell when it has seen a move.
+case_thirty_pixels_on_the_second_monitor_keep_it_running() {
+    start_monitors 2
+    store_speed 6
+    move_pointer 1500 400
+    start_saver
+    move_pointer 1505 400
+    wait_for_frames 2
+    expect_saver_running "after 5 pixels on the second monitor"
+    move_pointer 1535 430
+    wait_for_frames 2
+    expect_saver_running "30 pixels on both axes on the second monitor"
+    move_pointer 1475 370
+    wait_for_frames 2
+    expect_saver_running "30 pixels the other way on the second monitor"
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+}
+
+case_a_31_pixel_move_on_the_second_monitor_ends_it() {
+    start_monitors 2
+    store_speed 6
+    move_pointer 1500 400
+    start_saver
+    move_pointer 1505 400
+    wait_for_frames 2
+    expect_saver_running "after 5 pixels on the second monitor"
+    xdotool mousemove 1536 400
+    expect_saver_ends "31 pixels on the second monitor"
+    expect_no_saver_errors
+}
+
+case_a_key_gives_every_monitor_its_mode_back() {
+    start_monitors 2
+    start_and_look DUMMY0
+    xdotool key Escape
+    expect_saver_ends "a key"
+    expect_layout_back "a key"
+}
+
+case_sigterm_gives_every_monitor_its_mode_back() {
+    start_monitors 2
+    start_and_look DUMMY0
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM"
+    expect_layout_back "SIGTERM"
+}
+
+case_the_window_managers_close_request_gives_every_monitor_its_mode_back() {
+    start_monitors 2
+    start_and_look DUMMY0
+    wm_close "$SAVER_WINDOW"
+    expect_saver_ends "the close request"
+    expect_layout_back "the close request"
+}
 
 # Focus given to another of the saver's windows (a black one) keeps it
 # running, in its mode, and still turning.
-printf '[Config]\nSpeed=64\n' >"$INI"
-xdotool mousemove 1500 400
-start_saver
-cover=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
-[ -n "$cover" ] && [ "$cover" != "$(saver_window)" ] || fail "no window of the saver's under the pointer on DUMMY1"
-xdotool windowfocus "$cover"
-sleep 0.5
-expect_saver_running "with the focus on the second monitor's window; it reported: $(saver_errors)"
-[ "$(monitor_geometry DUMMY0)" = 640x480+0+0 ] || fail "the focus elsewhere gave the mode up: $(monitor_geometry DUMMY0)"
-shots=""
-for i in 1 2 3 4; do
-    desktop_screenshot "$E2E_TMP/turn$i.png"
-    convert "$E2E_TMP/turn$i.png" -crop 640x480+0+0 +repage "$E2E_TMP/turn$i.crop.png"
-    shots+="$(identify -format %# "$E2E_TMP/turn$i.crop.png") "
-    sleep 0.07
-done
-[ "$(echo "$shots" | tr ' ' '\n' | sort -u | grep -c .)" -ge 2 ] || fail "the ring stopped turning with the focus on DUMMY1"
-xdotool key Shift_L
-expect_saver_ends "a key with the focus on DUMMY1"
-printf '[Config]\nSpeed=0\n' >"$INI"
-echo "focus on DUMMY1's window: still running and turning"
+case_the_focus_on_the_second_monitors_black_window_keeps_it_running_and_turning() {
+    local cover
+    start_monitors 2
+    store_speed 64
+    move_pointer 1500 400
+    start_saver
+    cover=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+    [ -n "$cover" ] && [ "$cover" != "$SAVER_WINDOW" ] || fail "no window of the saver's under the pointer on DUMMY1"
+    xdotool windowfocus "$cover"
+    wait_until 5 focus_is "$cover" || fail "the focus did not go to the second monitor's window"
+    wait_for_frames 3
+    expect_saver_running "with the focus on the second monitor's window"
+    [ "$(monitor_geometry DUMMY0)" = 640x480+0+0 ] || fail "the focus elsewhere gave the mode up: $(monitor_geometry DUMMY0)"
+    xdotool key Shift_L
+    expect_saver_ends "a key with the focus on DUMMY1"
+}
+focus_is() {
+    [ "$(xdotool getwindowfocus)" = "$1" ]
+}
 
 # The primary monitor is where the saver goes, also when it is not the first.
-xrandr --output DUMMY1 --primary
-xdotool mousemove 100 100
-start_and_look DUMMY1 "DUMMY1 primary"
-xdotool mousemove 105 100
-sleep 0.3
-expect_saver_running "after 5 pixels on the first monitor; it reported: $(saver_errors)"
-xdotool mousemove 136 100
-expect_saver_ends "31 pixels on the first monitor"
-expect_layout_back "DUMMY1 primary"
-echo "DUMMY1 primary: the saver runs on DUMMY1, DUMMY0 black"
+case_a_primary_second_monitor_gets_the_saver_and_the_first_goes_black() {
+    start_monitors 2
+    xrandr --output DUMMY1 --primary
+    start_and_look DUMMY1
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+    expect_layout_back "a key"
+}
 
-[ -z "$(saver_errors)" ] || fail "the saver reported: $(saver_errors)"
+case_a_31_pixel_move_on_the_first_monitor_ends_it_when_the_second_is_primary() {
+    start_monitors 2
+    store_speed 6
+    xrandr --output DUMMY1 --primary
+    move_pointer 100 100
+    start_saver
+    move_pointer 105 100
+    wait_for_frames 2
+    expect_saver_running "after 5 pixels on the first monitor"
+    xdotool mousemove 136 100
+    expect_saver_ends "31 pixels on the first monitor"
+}
+
+case_with_three_monitors_no_desktop_shows() {
+    start_monitors 3
+    start_and_look DUMMY0
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+    expect_layout_back "a key"
+}
+
+# Monitors switched off, on again, to another mode, and a new one plugged
+# in while the saver runs: it keeps running and whatever is on then is
+# covered.
+case_a_monitor_switched_off_while_it_runs_leaves_no_desktop_in_view() {
+    start_monitors 3
+    start_and_look DUMMY0
+    xrandr --output DUMMY2 --off
+    wait_for_no_desktop "$E2E_TMP/shot.png" 5 || fail "the desktop shows after DUMMY2 went off: $(desktop_in_view "$E2E_TMP/shot.png")"
+    expect_ring_on "$E2E_TMP/shot.png" 640x480+0+0
+    expect_saver_running "after DUMMY2 went off"
+}
+
+case_a_monitor_switched_back_on_while_it_runs_is_covered() {
+    start_monitors 3
+    xrandr --output DUMMY2 --off
+    start_and_look DUMMY0
+    xrandr --output DUMMY2 --auto --right-of DUMMY1
+    wait_for_no_desktop "$E2E_TMP/shot.png" 5 || fail "the desktop shows after DUMMY2 came back: $(desktop_in_view "$E2E_TMP/shot.png")"
+    expect_ring_on "$E2E_TMP/shot.png" 640x480+0+0
+    expect_saver_running "after DUMMY2 came back"
+}
+
+case_a_monitor_in_another_mode_and_one_plugged_in_below_are_covered() {
+    start_monitors 2
+    start_and_look DUMMY0
+    xrandr --output DUMMY1 --mode 800x600 --pos 1024x0
+    plug_monitor DUMMY2 --pos 0x768
+    wait_for_no_desktop "$E2E_TMP/shot.png" 5 || fail "the desktop shows after the changes: $(desktop_in_view "$E2E_TMP/shot.png")"
+    expect_ring_on "$E2E_TMP/shot.png" 640x480+0+0
+    xdotool key Shift_L
+    expect_saver_ends "a key after the changes"
+    [ "$(monitor_geometry DUMMY0)" = 1024x768+0+0 ] || fail "DUMMY0 is at $(monitor_geometry DUMMY0) afterwards"
+    [ "$(monitor_geometry DUMMY1)" = 800x600+1024+0 ] || fail "DUMMY1 is at $(monitor_geometry DUMMY1) afterwards"
+    expect_no_saver_errors
+}
+
+run_case "$@"

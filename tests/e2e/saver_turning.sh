@@ -3,14 +3,13 @@
 # exactly four pictures, the upright one and its three quarter turns, and
 # the picture moves on from one shot to the next anticlockwise.
 source "$(dirname "$0")/lib.sh"
-
-shots=${SCREEN_SHOTS:?SCREEN_SHOTS must name the screenshot probe}
+require_probe screen_shots
 
 # The lit pixels of a shot's picture box (the 200x200 box of the 260x210
 # drawing surface, stretched to 640x480), averaged into an 8x8 grid: 64
 # numbers. A quarter turn of the picture turns this grid a quarter.
 grid() {
-    convert "$1" -colorspace gray -threshold 10% -crop 492x457+74+12 +repage -scale '8x8!' -depth 8 gray:- |
+    convert "$1" -colorspace gray -threshold 10% -crop "$PICTURE_BOX" +repage -scale '8x8!' -depth 8 gray:- |
         od -An -v -tu1 | tr -s ' \n' ' '
 }
 
@@ -37,51 +36,70 @@ quarters_from() {
     }'
 }
 
-start_xvfb 640x480x16
-use_temp_config
-printf '[Config]\nSpeed=256\n' >"$INI"
-start_saver
-"$shots" 1 0 "$E2E_TMP/upright" >/dev/null || fail "no screenshot"
-xdotool key space
-expect_saver_ends "a key"
-upright=$(identify -format %# "$E2E_TMP/upright1.ppm")
-upright_grid=$(grid "$E2E_TMP/upright1.ppm")
+# The upright picture (speed 256 is speed 0), then 60 shots 20 ms apart at
+# speed 64: about 20 ticks.
+setup() {
+    start_xvfb 640x480x16
+    use_temp_config
+    store_speed 256
+    start_saver
+    screen_shots 1 0 "$E2E_TMP/upright" >/dev/null || fail "no screenshot"
+    xdotool key space
+    expect_saver_ends "a key"
+    upright=$(identify -format %# "$E2E_TMP/upright1.ppm")
+    upright_grid=$(grid "$E2E_TMP/upright1.ppm")
 
-# 60 shots 20 ms apart: about 20 ticks.
-printf '[Config]\nSpeed=64\n' >"$INI"
-start_saver
-"$shots" 60 20 "$E2E_TMP/shot" >"$E2E_TMP/times" || fail "no screenshots"
-expect_saver_running "while turning"
-xdotool key space
-expect_saver_ends "a key"
+    store_speed 64
+    start_saver
+    screen_shots 60 20 "$E2E_TMP/shot" >"$E2E_TMP/times" || fail "no screenshots"
+    expect_saver_running "while turning"
+    xdotool key space
+    expect_saver_ends "a key"
+    signatures=$(for i in $(seq 60); do identify -format '%#\n' "$E2E_TMP/shot$i.ppm"; done)
+    echo "$signatures" | sort | uniq -c
+}
 
-signatures=$(for i in $(seq 60); do identify -format '%#\n' "$E2E_TMP/shot$i.ppm"; done)
-echo "$signatures" | sort | uniq -c
-count=$(echo "$signatures" | sort -u | wc -l)
-[ "$count" -eq 4 ] || fail "$count different pictures instead of the four quarter turns"
-echo "$signatures" | grep -q "$upright" || fail "the upright picture was never shown"
+# The quarter turns of the four pictures seen, from the upright one; sets
+# the array QUARTERS, by signature.
+declare -A QUARTERS
+quarter_turns() {
+    local sig i
+    for sig in $(echo "$signatures" | sort -u); do
+        i=$(echo "$signatures" | grep -nx "$sig" | head -n 1 | cut -d: -f1)
+        QUARTERS[$sig]=$(quarters_from "$upright_grid" "$(grid "$E2E_TMP/shot$i.ppm")")
+    done
+    echo "quarter turns: ${QUARTERS[*]}"
+}
 
-declare -A quarters
-for sig in $(echo "$signatures" | sort -u); do
-    i=$(echo "$signatures" | grep -nx "$sig" | head -n 1 | cut -d: -f1)
-    quarters[$sig]=$(quarters_from "$upright_grid" "$(grid "$E2E_TMP/shot$i.ppm")")
-done
-echo "quarter turns: ${quarters[*]}"
-[ "$(printf '%s\n' "${quarters[@]}" | sort -u | tr -d '\n')" = 0123 ] ||
-    fail "the four pictures are not the upright one and its three quarter turns: ${quarters[*]}"
+case_at_speed_64_it_shows_the_upright_ring_and_its_three_quarter_turns() {
+    local count
+    count=$(echo "$signatures" | sort -u | wc -l)
+    [ "$count" -eq 4 ] || fail "$count different pictures instead of the four quarter turns"
+    echo "$signatures" | grep -q "$upright" || fail "the upright picture was never shown"
+    quarter_turns
+    [ "$(printf '%s\n' "${QUARTERS[@]}" | sort -u | tr -d '\n')" = 0123 ] ||
+        fail "the four pictures are not the upright one and its three quarter turns: ${QUARTERS[*]}"
+}
 
 # Ticks are at least 60 ms apart, so between two shots less than 120 ms
 # apart (from the first's request to the second's answer) at most two ticks
 # fell: the picture moved on by one or two quarters anticlockwise, never
 # three. Shots further apart, on a busy machine, prove nothing either way.
-steps=$(for sig in $signatures; do echo "${quarters[$sig]}"; done | paste -d' ' "$E2E_TMP/times" - | awk '
-    NR > 1 && $4 != q && $3 - start < 120 {
-        turn = ($4 - q + 4) % 4
-        if (turn == 3) clockwise = clockwise " " q "->" $4
-        else if (turn == 1) single++
-    }
-    { q = $4; start = $2 }
-    END { printf "%d%s\n", single, clockwise }')
-echo "single quarter steps, then any clockwise ones: $steps"
-[ "${steps#* }" = "$steps" ] || fail "the picture turned a quarter clockwise between shots:${steps#* }"
-[ "$steps" -ge 8 ] || fail "only $steps single quarter turns anticlockwise seen between close shots"
+case_each_tick_turns_it_a_quarter_anticlockwise() {
+    local steps sig
+    quarter_turns
+    [ "${#QUARTERS[@]}" -eq 4 ] || fail "not four pictures to follow: ${QUARTERS[*]}"
+    steps=$(for sig in $signatures; do echo "${QUARTERS[$sig]}"; done | paste -d' ' "$E2E_TMP/times" - | awk '
+        NR > 1 && $4 != q && $3 - start < 120 {
+            turn = ($4 - q + 4) % 4
+            if (turn == 3) clockwise = clockwise " " q "->" $4
+            else if (turn == 1) single++
+        }
+        { q = $4; start = $2 }
+        END { printf "%d%s\n", single, clockwise }')
+    echo "single quarter steps, then any clockwise ones: $steps"
+    [ "${steps#* }" = "$steps" ] || fail "the picture turned a quarter clockwise between shots:${steps#* }"
+    [ "$steps" -ge 8 ] || fail "only $steps single quarter turns anticlockwise seen between close shots"
+}
+
+run_case "$@"
