@@ -98,7 +98,8 @@ TEST(SettingsFaults, AWriteCutOffPartWayReportsItAndKeepsTheOldText)
 }
 
 // Values of different lengths, so that two rewrites in place that mixed
-// would leave the tail of the longer text behind the shorter.
+// would leave the tail of the longer text behind the shorter; and the other
+// section must outlive a writer that read what another had just cut short.
 TEST(SettingsFaults, RacingWritersLeaveAValidFileWithOneOfTheirValues)
 {
     const std::string other = "[Other]\nKeep=1\n[Config]\nSpeed=";
