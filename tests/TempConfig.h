@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A private configuration directory for one test: XDG_CONFIG_HOME points at
@@ -26,6 +27,8 @@ public:
             ::setenv("XDG_CONFIG_HOME", m_old->c_str(), 1);
         else
             ::unsetenv("XDG_CONFIG_HOME");
+        // A test may have left the directory read-only.
+        ::chmod(m_root.c_str(), 0700);
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
     }

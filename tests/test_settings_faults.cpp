@@ -1,16 +1,20 @@
-// The settings file under faults: a full file system, writers racing each
-// other, and files that are not what they should be.
+// The settings file under faults: a full file system, a write cut off
+// part-way, writers racing each other, and files that are not what they
+// should be.
 #include "settings/Settings.h"
 
 #include "TempConfig.h"
+#include "TestUser.h"
 #include "platform/app/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
@@ -48,33 +52,88 @@ TEST(SettingsFaults, AFullFileSystemRefusesTheWriteAndKeepsTheOldFile)
     ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
+// The two ways of writing: a new file renamed over the old one, and, in a
+// directory its user may not write, the file rewritten in place. Both are
+// tried as a user who is not root, whom the directory's mode binds.
+const struct {
+    const char* name;
+    mode_t directoryMode;
+} writePaths[] = {
+    { "atomic replace", 0755 },
+    { "in place", 0555 },
+};
+
+// Cut off part-way, here by a limit on the file's size, the write reports
+// its failure, and the file holds its old text: the atomic replace never
+// touched it, the rewrite in place put it back.
+TEST(SettingsFaults, AWriteCutOffPartWayReportsItAndKeepsTheOldText)
+{
+    const std::string before = "[Config]\nSpeed=5\n";
+    // The new text is 27 bytes; the limit lets the old 17 through, not it.
+    constexpr rlim_t sizeLimit = 20;
+    for (const auto& path : writePaths) {
+        SCOPED_TRACE(path.name);
+        TempConfig config;
+        config.write(before);
+        ASSERT_TRUE(testuser::giveDirectory(config.root(), path.directoryMode));
+        int result = testuser::run([] {
+            // Past the limit a write fails with EFBIG, once this signal,
+            // which would end the process, is ignored.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit { sizeLimit, sizeLimit };
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 3;
+            try {
+                settings::WriteSpeed(-2147483647 - 1);
+            } catch (const platform::Exception& error) {
+                return std::string(error.what()) == "Unable to write to GALVENTRIS.INI" ? 0 : 2;
+            }
+            return 1;
+        });
+        ASSERT_NE(result, testuser::CouldNotBecome) << "could not become a user who is not root";
+        EXPECT_EQ(result, 0) << "1: the write was not refused, 2: with another message, 3: no size limit";
+        EXPECT_EQ(config.read(), before);
+        EXPECT_EQ(entriesIn(config.root()), 1u) << "a temporary file was left behind";
+    }
+}
+
+// Values of different lengths, so that two rewrites in place that mixed
+// would leave the tail of the longer text behind the shorter; and the other
+// section must outlive a writer that read what another had just cut short.
 TEST(SettingsFaults, RacingWritersLeaveAValidFileWithOneOfTheirValues)
 {
-    TempConfig config;
-    config.write("[Other]\nKeep=1\n[Config]\nSpeed=3\n");
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        std::vector<pid_t> writers;
-        for (int value : { 11, 22 }) {
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                try {
-                    settings::WriteSpeed(value);
-                } catch (...) {
-                    ::_exit(1);
+    const std::string other = "[Other]\nKeep=1\n[Config]\nSpeed=";
+    for (const auto& path : writePaths) {
+        SCOPED_TRACE(path.name);
+        TempConfig config;
+        config.write(other + "3\n");
+        ASSERT_TRUE(testuser::giveDirectory(config.root(), path.directoryMode));
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            std::vector<pid_t> writers;
+            for (int value : { 7, 1000000 }) {
+                pid_t pid = ::fork();
+                if (pid == 0) {
+                    if (!testuser::become())
+                        ::_exit(testuser::CouldNotBecome);
+                    try {
+                        settings::WriteSpeed(value);
+                    } catch (...) {
+                        ::_exit(1);
+                    }
+                    ::_exit(0);
                 }
-                ::_exit(0);
+                writers.push_back(pid);
             }
-            writers.push_back(pid);
+            for (pid_t pid : writers) {
+                int status = 0;
+                ::waitpid(pid, &status, 0);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            }
+            const std::string after = config.read();
+            EXPECT_TRUE(after == other + "7\n" || after == other + "1000000\n") << after;
+            EXPECT_EQ(entriesIn(config.root()), 1u) << "a temporary file was left behind";
         }
-        for (pid_t pid : writers) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
-        const std::string after = config.read();
-        EXPECT_TRUE(after == "[Other]\nKeep=1\n[Config]\nSpeed=11\n" || after == "[Other]\nKeep=1\n[Config]\nSpeed=22\n") << after;
-        EXPECT_EQ(entriesIn(config.root()), 1u) << "a temporary file was left behind";
     }
 }
 

@@ -1,7 +1,9 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/app/Exception.h"
-#include "platform/ini/ProfileFile.h"
+#include "platform/ini/ConfigPath.h"
+#include "platform/ini/DurableFile.h"
+#include "platform/ini/IniText.h"
 
 namespace platform {
 
@@ -15,12 +17,16 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 {
     if (m_path.empty())
         return defaultValue;
-    return profile::readValue(m_path, section, key).value_or(defaultValue);
+    std::optional<std::string> text = readFile(m_path);
+    if (!text)
+        return defaultValue;
+    return profile::findValue(*text, section, key).value_or(defaultValue);
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    if (m_path.empty() || !profile::writeValue(m_path, section, key, value))
+    auto edit = [&](std::string_view old) { return profile::withValue(old, section, key, value); };
+    if (m_path.empty() || !rewriteFile(m_path, edit))
         throw Exception("Unable to write to " + m_fileName);
 }
 

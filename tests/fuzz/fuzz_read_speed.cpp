@@ -1,7 +1,7 @@
 // Reading the speed from an arbitrary file never fails and agrees with the
 // text the file holds.
 #include "FuzzConfig.h"
-#include "platform/ini/ProfileFile.h"
+#include "platform/ini/IniText.h"
 #include "settings/Settings.h"
 
 #include <cstdint>

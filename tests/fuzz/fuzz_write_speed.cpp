@@ -1,7 +1,7 @@
 // Writing the speed into an arbitrary file: the value written reads back,
 // and every other key of every section reads as it did before.
 #include "FuzzConfig.h"
-#include "platform/ini/ProfileFile.h"
+#include "platform/ini/IniText.h"
 #include "settings/Settings.h"
 
 #include <cstdint>
@@ -28,7 +28,8 @@ std::vector<std::pair<std::string, std::string>> namesIn(std::string_view text)
 {
     std::vector<std::pair<std::string, std::string>> names;
     std::string section;
-    std::size_t at = 0;
+    // A byte-order mark before the first line is not part of it.
+    std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (at <= text.size()) {
         std::size_t newline = text.find('\n', at);
         std::string_view line = text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);

@@ -1,8 +1,11 @@
-#include "platform/ini/ProfileFile.h"
+#include "platform/ini/IniText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// A UTF-8 byte-order mark, as some editors save before a file's first line.
+#define BOM "\xEF\xBB\xBF"
 
 using platform::profile::findValue;
 using platform::profile::withValue;
@@ -28,6 +31,13 @@ TEST(ProfileRead, FollowsThePrivateProfileRules)
         { "[Config]\n;Speed=1\n#Speed=2\nSpeed=3", "3" },
         { "[Config]\nSpeed 1\n", nullptr },
         { "[Config]\nSpeed=a=b\n", "a=b" },
+        { BOM "[Config]\nSpeed=64\n", "64" },
+        { BOM "[Config]\r\nSpeed=64\r\n", "64" },
+        { BOM, nullptr },
+        { BOM "Speed=64\n[Config]\n", nullptr },
+        { BOM BOM "[Config]\nSpeed=64\n", nullptr },
+        { "\n" BOM "[Config]\nSpeed=64\n", nullptr },
+        { "[Config]\n" BOM "Speed=64\n", nullptr },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -67,6 +77,12 @@ TEST(ProfileWrite, EditsOnlyWhatItMust)
         { "[Other]\r\nA=1\r", "[Other]\r\nA=1\r\n[Config]\r\nSpeed=7\r\n" },
         { "[Config]\n[Other]\nSpeed=1\n", "[Config]\nSpeed=7\n[Other]\nSpeed=1\n" },
         { "[Config]\nA=1\n[Config]\nSpeed=1\n", "[Config]\nA=1\nSpeed=7\n[Config]\nSpeed=1\n" },
+        { BOM "[Config]\nSpeed=64\n", BOM "[Config]\nSpeed=7\n" },
+        { BOM "[Config]\r\nSpeed=64\r\n", BOM "[Config]\r\nSpeed=7\r\n" },
+        { BOM, BOM "[Config]\nSpeed=7\n" },
+        { BOM "[Other]\r\nA=1", BOM "[Other]\r\nA=1\r\n[Config]\r\nSpeed=7\r\n" },
+        { BOM BOM "[Config]\nSpeed=64\n", BOM BOM "[Config]\nSpeed=64\n[Config]\nSpeed=7\n" },
+        { "[Config]\n" BOM "Speed=64\n", "[Config]\n" BOM "Speed=64\nSpeed=7\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);

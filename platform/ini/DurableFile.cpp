@@ -1,0 +1,186 @@
+#include "platform/ini/DurableFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool readWhole(const std::filesystem::path& file, std::string& contents)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad())
+        return false;
+    contents = std::move(buffer).str();
+    return true;
+}
+
+// Creates each missing directory of path, private to the user.
+bool makeDirectories(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return true;
+    if (path.has_parent_path() && path.parent_path() != path && !makeDirectories(path.parent_path()))
+        return false;
+    return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && std::filesystem::is_directory(path, error));
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// The mode a new file gets: what open() would give it under the process's
+// umask. The umask is read from the kernel's status file, not by setting it
+// and back, which would change it for the process's other threads meanwhile.
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+            break;
+        }
+    }
+    return 0666 & ~mask;
+}
+
+bool readAll(int fd, std::string& contents)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// Fills a new temporary file beside the old one with the edited text, syncs
+// it and renames it over the old one, then syncs the directory.
+bool replaceAtomically(const std::filesystem::path& file, int fd, const std::string& temporary, bool exists, mode_t mode, const FileEdit& edit)
+{
+    std::string old;
+    bool written = (!exists || readWhole(file, old)) && writeAll(fd, edit(old)) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::filesystem::path directory = file.parent_path();
+    int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd >= 0) {
+        ::fsync(directoryFd);
+        ::close(directoryFd);
+    }
+    return true;
+}
+
+// Rewrites the file where it is, as the Windows profile service always does.
+// Until the sync, a crash can leave it cut short or empty, and a reader
+// meanwhile may see it so. Writers of this kind hold a lock from reading
+// the old text to the sync, so that none edits a text another has just
+// cut short.
+bool rewriteInPlace(const std::filesystem::path& file, const FileEdit& edit)
+{
+    // Not blocking, should something other than the regular file seen a
+    // moment ago stand there by now; it is refused below.
+    int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    std::string old;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::flock(fd, LOCK_EX) != 0 || !readAll(fd, old)) {
+        ::close(fd);
+        return false;
+    }
+    bool written = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, edit(old)) && ::fsync(fd) == 0;
+    if (!written) {
+        // Part of the new text, or none, is there now: the old one is the
+        // better thing to leave, and it fitted before.
+        if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, old))
+            ::fsync(fd);
+    }
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace
+
+std::optional<std::string> readFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    std::string contents;
+    if (!readWhole(file, contents))
+        return std::nullopt;
+    return contents;
+}
+
+bool rewriteFile(const std::filesystem::path& requested, const FileEdit& edit)
+{
+    std::error_code error;
+    std::filesystem::path file = requested;
+    // Write through a link to the file it names, as editors do, so that a
+    // linked dotfile stays linked.
+    if (std::filesystem::is_symlink(file, error)) {
+        file = std::filesystem::weakly_canonical(file, error);
+        if (error)
+            return false;
+    }
+    if (file.empty() || !file.has_parent_path())
+        return false;
+    if (!makeDirectories(file.parent_path()))
+        return false;
+
+    bool exists = false;
+    mode_t mode = newFileMode();
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode))
+            return false;
+        exists = true;
+        mode = status.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(temporary.data());
+    if (fd >= 0)
+        return replaceAtomically(file, fd, temporary, exists, mode, edit);
+    // A directory the user may not write can still hold a file they may:
+    // no new file can go beside it, so it changes where it is.
+    return (errno == EACCES || errno == EPERM) && exists && rewriteInPlace(file, edit);
+}
+
+} // namespace platform
