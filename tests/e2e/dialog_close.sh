@@ -4,39 +4,40 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dialog_helpers.sh"
 
-start_dialog_session
-
-original="$E2E_TMP/original.ini"
-printf '; written by hand\r\n[Config]\r\nSpeed = 300\r\n[Other]\r\nKey=1\r\n' >"$original"
-
-leave_by() {
-    local how=$1
-    cp -p "$original" "$INI"
-    start_dialog
-    press Tab Down Down
-    case "$how" in
-    close-key) press Tab Return ;;
-    close-space) press Tab space ;;
-    close-click) click_close ;;
-    # The caption's close box, at the right end of matchbox's title bar.
-    close-box) click_at 258 -11 ;;
-    sigterm) kill -TERM "$DIALOG_PID" ;;
-    sighup) kill -HUP "$DIALOG_PID" ;;
-    esac
-    expect_exit_0
-    cmp -s "$original" "$INI" || fail "leaving by $how changed the file: $(cat -A "$INI")"
-    [ ! -s "$DIALOG_ERR" ] || fail "leaving by $how wrote to stderr: $(cat "$DIALOG_ERR")"
+setup() {
+    start_dialog_session
+    ORIGINAL="$E2E_TMP/original.ini"
+    printf '; written by hand\r\n[Config]\r\nSpeed = 300\r\n[Other]\r\nKey=1\r\n' >"$ORIGINAL"
+    cp -p "$ORIGINAL" "$INI"
 }
 
-for how in close-key close-space close-click close-box sigterm sighup; do
-    leave_by "$how"
-done
+# Changes the value, leaves by the given way, and expects the file as it was.
+leave_by() {
+    start_dialog
+    press Tab Down Down
+    "$@"
+    expect_dialog_ends "leaving by $*"
+    cmp -s "$ORIGINAL" "$INI" || fail "leaving by $* changed the file: $(cat -A "$INI")"
+    expect_no_dialog_errors
+}
+# The caption's close box, at the right end of matchbox's title bar.
+click_close_box() { click_at 258 -11; }
 
-# With no file, leaving creates none.
-rm -f "$INI"
-start_dialog
-click_at 258 -11
-expect_exit_0
-[ ! -e "$INI" ] || fail "the close box created the settings file"
+case_close_by_enter_leaves_the_file_as_it_was() { leave_by press Tab Return; }
+case_close_by_space_leaves_the_file_as_it_was() { leave_by press Tab space; }
+case_close_clicked_leaves_the_file_as_it_was() { leave_by click_close; }
+case_the_caption_close_box_leaves_the_file_as_it_was() { leave_by click_close_box; }
+signal_dialog() { kill -"$1" "$DIALOG_PID"; }
 
-echo "PASS"
+case_sigterm_leaves_the_file_as_it_was() { leave_by signal_dialog TERM; }
+case_sighup_leaves_the_file_as_it_was() { leave_by signal_dialog HUP; }
+
+case_with_no_file_the_close_box_creates_none() {
+    rm -f "$INI"
+    start_dialog
+    click_close_box
+    expect_dialog_ends "the close box"
+    [ ! -e "$INI" ] || fail "the close box created the settings file"
+}
+
+run_case "$@"

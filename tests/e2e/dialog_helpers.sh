@@ -7,17 +7,7 @@
 start_dialog_session() {
     start_xvfb "${1:-640x480x16}"
     start_wm
-    use_temp_config >/dev/null
-    INI="$XDG_CONFIG_HOME/GALVENTRIS.INI"
-    export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-}
-
-# Writes the settings file: a bare value becomes the Speed key of [Config];
-# "-" removes the file.
-store_speed() {
-    rm -rf "$INI"
-    [ "$1" = "-" ] || printf '[Config]\nSpeed=%s\n' "$1" >"$INI"
+    use_temp_config
 }
 
 # Starts the program with the given arguments and waits for its dialog to be
@@ -25,10 +15,10 @@ store_speed() {
 # standard error).
 start_dialog() {
     DIALOG_ERR="$E2E_TMP/stderr.$RANDOM"
-    "$(vantaline_binary)" "$@" 2>"$DIALOG_ERR" &
+    "${PROGRAM[@]}" "$(vantaline_binary)" "$@" 2>"$DIALOG_ERR" &
     DIALOG_PID=$!
     E2E_PIDS+=("$DIALOG_PID")
-    DIALOG_WINDOW=$(wait_for_window Vantaline) || fail "the dialog did not appear (args: $*): $(cat "$DIALOG_ERR")"
+    DIALOG_WINDOW=$(wait_for_window '^ Vantaline$') || fail "the dialog did not appear (args: $*): $(cat "$DIALOG_ERR")"
     xdotool windowfocus --sync "$DIALOG_WINDOW"
 }
 
@@ -64,22 +54,24 @@ hold_at() { pointer_at "$1" "$2" mousedown 1 sleep "$3" mouseup 1; }
 click_ok() { click_at 213 30; }
 click_close() { click_at 213 70; }
 
-# Waits for the program to end; fails unless it ended with status 0. It
-# waits in this shell, since a subshell cannot collect the program's status.
-expect_exit_0() {
-    local i status=0
-    for i in $(seq $((${1:-5} * 20))); do
-        kill -0 "$DIALOG_PID" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$DIALOG_PID" 2>/dev/null && fail "the program did not end"
-    wait "$DIALOG_PID" || status=$?
-    [ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$DIALOG_ERR")"
+# Fails unless the program ends at once with status 0.
+expect_dialog_ends() {
+    expect_ends "$DIALOG_PID" "$*" 5 "$DIALOG_ERR"
 }
 
-# Fails if the program has ended.
-expect_running() {
-    kill -0 "$DIALOG_PID" 2>/dev/null || fail "the program ended: $(cat "$DIALOG_ERR")"
+expect_dialog_running() {
+    expect_running "$DIALOG_PID" "$*; it wrote: $(cat "$DIALOG_ERR")"
+}
+
+expect_no_dialog_errors() {
+    [ ! -s "$DIALOG_ERR" ] || fail "the program wrote on standard error: $(cat "$DIALOG_ERR")"
+}
+
+# Fails unless the settings file holds just the given speed, as OK writes
+# it into a file that had none.
+expect_stored() {
+    [ -f "$INI" ] || fail "$2: no settings file was written"
+    [ "$(cat "$INI")" = "$(printf '[Config]\nSpeed=%s' "$1")" ] || fail "$2: the file holds: $(cat "$INI")"
 }
 
 # Waits for a visible window of the program other than the dialog, such as

@@ -5,50 +5,51 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dialog_helpers.sh"
 
-start_dialog_session
-message="Unable to write to GALVENTRIS.INI"
+setup() {
+    start_dialog_session
+    rm -rf "$INI"
+    mkdir "$INI"
+}
 
 # Presses OK, expects the error box, dismisses it and gives the focus back
 # to the dialog.
 refused_ok() {
-    press shift+Tab Return
     local box
+    press shift+Tab Return
     box=$(wait_for_other_window) || fail "no error box appeared"
-    sleep 0.2
-    expect_running
+    expect_dialog_running "with the error box open"
     [ "$(xdotool getwindowname "$box")" = "Vantaline" ] || fail "the error box is called $(xdotool getwindowname "$box")"
-    [ -n "${SHOT:-}" ] && screenshot "$SHOT"
+    [ -z "${SHOT:-}" ] || screenshot "$SHOT"
     xdotool windowfocus --sync "$box"
     press Return
-    for _ in $(seq 40); do
-        xdotool search --onlyvisible --name Vantaline | grep -qx "$box" || break
-        sleep 0.05
-    done
-    xdotool search --onlyvisible --name Vantaline | grep -qx "$box" && fail "Return did not dismiss the error box"
-    xdotool search --onlyvisible --name Vantaline | grep -qx "$DIALOG_WINDOW" || fail "the dialog went away with the error"
-    expect_running
-    grep -qxF "vantaline: $message" "$DIALOG_ERR" || fail "stderr holds: $(cat "$DIALOG_ERR")"
+    wait_until 5 window_gone "$box" || fail "Return did not dismiss the error box"
+    [ -n "$(visible_window '^ Vantaline$')" ] || fail "the dialog went away with the error"
+    expect_dialog_running "after the error box"
+    grep -qxF "vantaline: Unable to write to GALVENTRIS.INI" "$DIALOG_ERR" || fail "stderr holds: $(cat "$DIALOG_ERR")"
     xdotool windowfocus --sync "$DIALOG_WINDOW"
 }
+window_gone() {
+    ! xdotool search --onlyvisible --name Vantaline | grep -qx "$1"
+}
 
-# The error, then Close: the program ends, the directory is still there.
-rm -rf "$INI"
-mkdir "$INI"
-start_dialog
-press Tab Up
-SHOT="${DIALOG_SHOTS:-$PWD}/dialog_refused_write.png" refused_ok
-press Tab Tab Return
-expect_exit_0
-[ -d "$INI" ] || fail "the directory at the file's path went away"
+case_a_refused_write_says_so_and_close_then_leaves() {
+    start_dialog
+    press Tab Up
+    SHOT="${DIALOG_SHOTS:-$E2E_TMP}/dialog_refused_write.png" refused_ok
+    press Tab Tab Return
+    expect_dialog_ends "Close"
+    [ -d "$INI" ] || fail "the directory at the file's path went away"
+}
 
-# The error, then OK again once writing works: the value shown before the
-# error is the one stored.
-start_dialog
-press Tab Up Up
-refused_ok
-rmdir "$INI"
-press Return
-expect_exit_0
-grep -qx 'Speed=8' "$INI" || fail "the second OK stored: $(cat "$INI")"
+# Once writing works, the value shown before the error is the one stored.
+case_ok_again_once_writing_works_stores_the_value_shown() {
+    start_dialog
+    press Tab Up Up
+    refused_ok
+    rmdir "$INI"
+    press Return
+    expect_dialog_ends "the second OK"
+    grep -qx 'Speed=8' "$INI" || fail "the second OK stored: $(cat "$INI")"
+}
 
-echo "PASS"
+run_case "$@"

@@ -5,57 +5,58 @@
 # The box goes with the program, nothing of it is left, and the settings
 # file is as it was. A saver killed outright takes its box with it too.
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/guardian_helpers.sh"
 source "$(dirname "$0")/dialog_helpers.sh"
-
-# Waits until the program has ended with status 0, at most a second.
-expect_ended_at_once() {
-    local pid=$1 label=$2
-    wait_exit "$pid" 1 || fail "$label: still running a second after the signal"
-    [ "$EXIT_STATUS" -eq 0 ] || fail "$label: ended with status $EXIT_STATUS"
-}
 
 # Saver mode, on a server with no mode large enough: the error box opens
 # over the saver's window.
-start_xorg_dummy 600x400 320x240
-use_temp_config
-printf '[Config]\nSpeed=9\n' >"$INI"
-cp "$INI" "$E2E_TMP/ini.before"
-for signal in TERM INT HUP; do
-    start_saver
-    wait_for_message_box >/dev/null || fail "SIG$signal: no error box for the missing mode"
-    kill -"$signal" "$SAVER_PID"
-    expect_ended_at_once "$SAVER_PID" "the saver under its error box, SIG$signal"
-    [ -z "$(message_box)" ] || fail "SIG$signal: the error box outlived the saver"
-    expect_nothing_left "the saver under its error box, SIG$signal"
-    cmp -s "$INI" "$E2E_TMP/ini.before" || fail "SIG$signal: the saver touched the settings file"
-done
-# Killed outright under its box, the saver takes the box with it.
-start_saver
-for i in $(seq 60); do
-    [ -n "$(message_box)" ] && break
-    sleep 0.05
-done
-[ -n "$(message_box)" ] || fail "SIGKILL: no error box for the missing mode"
-kill -KILL "$SAVER_PID"
-wait_exit "$SAVER_PID" 1 || fail "the saver outlived SIGKILL"
-expect_nothing_left "the saver killed under its error box"
-[ -z "$(message_box)" ] || fail "the error box outlived the killed saver"
-echo "saver mode: each signal ended the saver under its error box at once; SIGKILL took the box too"
+saver_under_its_box() {
+    start_xorg_dummy 600x400 320x240
+    use_temp_config
+    store_speed 9
+    cp "$INI" "$E2E_TMP/ini.before"
+    launch_saver
+    wait_for_message_box || fail "no error box for the missing mode: $(saver_errors)"
+}
+
+# Ends the saver under its error box with the signal.
+expect_signal_ends_the_saver() {
+    saver_under_its_box
+    kill -"$1" "$SAVER_PID"
+    expect_saver_ends "SIG$1 under the error box" 1
+    expect_no_message_box "SIG$1: the error box outlived the saver"
+    expect_nothing_left "the saver under its error box, SIG$1"
+    cmp -s "$INI" "$E2E_TMP/ini.before" || fail "SIG$1: the saver touched the settings file"
+}
+
+case_sigterm_ends_the_saver_under_its_error_box() { expect_signal_ends_the_saver TERM; }
+case_sigint_ends_the_saver_under_its_error_box() { expect_signal_ends_the_saver INT; }
+case_sighup_ends_the_saver_under_its_error_box() { expect_signal_ends_the_saver HUP; }
+
+case_a_saver_killed_under_its_error_box_takes_the_box_with_it() {
+    saver_under_its_box
+    kill -KILL "$SAVER_PID"
+    wait_exit "$SAVER_PID" 1 || fail "the saver outlived SIGKILL"
+    expect_nothing_left "the saver killed under its error box"
+    expect_no_message_box "the error box outlived the killed saver"
+}
 
 # Settings mode: a directory at the file's path refuses the write.
-start_dialog_session
-rm -rf "$INI"
-mkdir "$INI"
-for signal in TERM INT HUP; do
+expect_signal_ends_the_dialog() {
+    start_dialog_session
+    rm -rf "$INI"
+    mkdir "$INI"
     start_dialog
     press Tab Up shift+Tab Return
-    wait_for_other_window >/dev/null || fail "SIG$signal: no error box for the refused write"
-    sleep 0.2
-    expect_running
-    kill -"$signal" "$DIALOG_PID"
-    expect_ended_at_once "$DIALOG_PID" "the dialog under its error box, SIG$signal"
-    expect_nothing_left "the dialog under its error box, SIG$signal"
-    [ -d "$INI" ] && [ -z "$(ls -A "$INI")" ] || fail "SIG$signal: the settings file's path changed"
-done
-echo "settings mode: each signal ended the dialog under its error box at once"
+    wait_for_other_window >/dev/null || fail "SIG$1: no error box for the refused write"
+    expect_dialog_running "with the error box open"
+    kill -"$1" "$DIALOG_PID"
+    expect_ends "$DIALOG_PID" "SIG$1 under the error box" 1 "$DIALOG_ERR"
+    expect_nothing_left "the dialog under its error box, SIG$1"
+    [ -d "$INI" ] && [ -z "$(ls -A "$INI")" ] || fail "SIG$1: the settings file's path changed"
+}
+
+case_sigterm_ends_the_dialog_under_its_error_box() { expect_signal_ends_the_dialog TERM; }
+case_sigint_ends_the_dialog_under_its_error_box() { expect_signal_ends_the_dialog INT; }
+case_sighup_ends_the_dialog_under_its_error_box() { expect_signal_ends_the_dialog HUP; }
+
+run_case "$@"

@@ -93,7 +93,7 @@ int main(int argc, char **argv)
                 else if (t - last >= 5.0)
                     ++frames;
                 last = t;
-            } else if (event.type == DestroyNotify || event.type == UnmapNotify) {
+            } else if (event.type == DestroyNotify) {
                 gone = 1;
             }
         }

@@ -92,6 +92,15 @@ wait_until() {
     done
 }
 
+# Waits until a file holds at least the given number of lines, for at most
+# the given seconds: a launcher's record of what it started, say.
+wait_for_lines() {
+    wait_until "$3" has_lines "$1" "$2"
+}
+has_lines() {
+    [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]
+}
+
 # The binary under test.
 vantaline_binary() {
     echo "${VANTALINE:?VANTALINE must name the binary under test}"
@@ -308,9 +317,10 @@ expect_saver_running() {
     expect_running "$SAVER_PID" "$*; it wrote: $(saver_errors)"
 }
 
-# Fails unless the saver ends at once with status 0.
+# Fails unless the saver ends with status 0 within the seconds given (5
+# unless said) after what the label names.
 expect_saver_ends() {
-    expect_ends "$SAVER_PID" "$*" 5 "$E2E_TMP/saver.err"
+    expect_ends "$SAVER_PID" "$1" "${2:-5}" "$E2E_TMP/saver.err"
 }
 
 # Fails if the saver wrote anything on standard error.
@@ -328,6 +338,12 @@ move_pointer() {
 }
 pointer_at() {
     [ "$(xdotool getmouselocation | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p')" = "$1 $2" ]
+}
+
+# Whether the pointer's cursor is shown or hidden where it is now.
+cursor_is() {
+    require_probe cursor_state
+    [ "$(cursor_state)" = "$1" ]
 }
 
 # The screen's current mode, as xrandr reports it (say 640x480).

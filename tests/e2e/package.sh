@@ -3,82 +3,94 @@
 # packages, and its binary, unpacked into a clean root, runs the saver with
 # the package's own screen guardian and shows the dialog through the module
 # installed with it; so does the binary that cmake --install puts under a
-# prefix.
+# prefix. make_package.sh makes and unpacks the package first.
 source "$(dirname "$0")/lib.sh"
+require dpkg-deb
 build=${VANTALINE_BUILD_DIR:?VANTALINE_BUILD_DIR must name the build tree}
+package="$build/e2e-package"
+root="$package/root"
 
-cpack --config "$build/CPackConfig.cmake" -B "$E2E_TMP/package" >"$E2E_TMP/cpack.log" 2>&1 ||
-    fail "cpack failed: $(cat "$E2E_TMP/cpack.log")"
-deb=$(ls "$E2E_TMP"/package/*.deb)
+setup() {
+    DEB=$(find "$package" -maxdepth 1 -name '*.deb' | head -n 1)
+    [ -n "$DEB" ] && [ -d "$root" ] || fail "no package in $package: the test e2e.package.made makes it"
+    FILES=$(dpkg-deb -c "$DEB" | awk '{ print $NF }')
+    MODULE=$(grep -x '\./usr/lib/.*vantaline/vantaline-dialog\.so' <<<"$FILES") || fail "the package lacks the dialog's module: $FILES"
+    use_temp_config
+}
 
-files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-module=$(grep -x '\./usr/lib/.*vantaline/vantaline-dialog\.so' <<<"$files" || true)
-[ -n "$module" ] || fail "the package lacks the dialog's module: $files"
-for wanted in ./usr/bin/vantaline ./usr/share/applications/vantaline.desktop \
-    ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1 \
-    ./usr/libexec/vantaline/vantaline-guardian; do
-    grep -qx "$wanted" <<<"$files" || fail "the package lacks $wanted"
-done
-unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e "^$module\$" -e '^./usr/share/applications/vantaline.desktop$' \
-    -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' \
-    -e '^./usr/libexec/vantaline/vantaline-guardian$' <<<"$files" || true)
-[ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
+case_the_package_holds_what_a_user_needs_and_nothing_else() {
+    local wanted unexpected
+    for wanted in ./usr/bin/vantaline ./usr/share/applications/vantaline.desktop \
+        ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1 \
+        ./usr/libexec/vantaline/vantaline-guardian; do
+        grep -qx "$wanted" <<<"$FILES" || fail "the package lacks $wanted"
+    done
+    unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e "^$MODULE\$" -e '^./usr/share/applications/vantaline.desktop$' \
+        -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' \
+        -e '^./usr/libexec/vantaline/vantaline-guardian$' <<<"$FILES") || :
+    [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
+}
 
-depends=$(dpkg-deb -f "$deb" Depends)
-for wanted in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2 libxrandr2; do
-    grep -q "$wanted" <<<"$depends" || fail "the package does not depend on $wanted: $depends"
-done
+case_the_package_depends_on_what_it_runs_with() {
+    local depends wanted
+    depends=$(dpkg-deb -f "$DEB" Depends)
+    for wanted in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2 libxrandr2; do
+        grep -q "$wanted" <<<"$depends" || fail "the package does not depend on $wanted: $depends"
+    done
+}
 
-root="$E2E_TMP/root"
-dpkg-deb -x "$deb" "$root"
-[ -x "$root/usr/bin/vantaline" ] || fail "no executable in the unpacked package"
-
-start_xvfb 640x480x16
-use_temp_config >/dev/null
-"$root/usr/bin/vantaline" /S 2>"$E2E_TMP/stderr" &
-pid=$!
-E2E_PIDS+=("$pid")
-sleep 1.5
-screenshot "$E2E_TMP/shot.png"
-lit=$(convert "$E2E_TMP/shot.png" -threshold 10% -format '%[fx:mean]' info:)
-kill -TERM "$pid"
-wait_exit "$pid" 5 || fail "the installed saver did not end on SIGTERM"
-[ "$EXIT_STATUS" -eq 0 ] || fail "the installed saver ended with status $EXIT_STATUS: $(cat "$E2E_TMP/stderr")"
-awk -v lit="$lit" 'BEGIN { exit !(lit > 0.02 && lit < 0.5) }' || fail "the installed saver drew no ring (lit fraction $lit)"
+case_the_unpacked_saver_draws_the_ring() {
+    start_xvfb 640x480x16
+    store_speed 0
+    VANTALINE="$root/usr/bin/vantaline" start_saver
+    screenshot "$E2E_TMP/shot.png"
+    expect_ring_on "$E2E_TMP/shot.png"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM to the installed saver"
+}
 
 # The dialog of an installed binary comes from the module installed beside
 # it, not from the build tree's.
 expect_installed_dialog() {
     local binary=$1 module=$2 pid
-    "$binary" 2>"$E2E_TMP/dialog.err" &
+    "${PROGRAM[@]}" "$binary" 2>"$E2E_TMP/dialog.err" &
     pid=$!
     E2E_PIDS+=("$pid")
-    wait_for_window Vantaline >/dev/null || fail "$binary showed no dialog: $(cat "$E2E_TMP/dialog.err")"
+    wait_for_window '^ Vantaline$' >/dev/null || fail "$binary showed no dialog: $(cat "$E2E_TMP/dialog.err")"
     grep -q " $module\$" "/proc/$pid/maps" || fail "$binary did not load $module"
     kill -TERM "$pid"
-    wait_exit "$pid" 5 || fail "the dialog of $binary did not end on SIGTERM"
-    [ "$EXIT_STATUS" -eq 0 ] || fail "the dialog of $binary ended with status $EXIT_STATUS: $(cat "$E2E_TMP/dialog.err")"
+    expect_ends "$pid" "SIGTERM to the dialog of $binary" 5 "$E2E_TMP/dialog.err"
 }
-expect_installed_dialog "$root/usr/bin/vantaline" "$(realpath "$root/$module")"
 
-prefix="$E2E_TMP/prefix"
-cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 || fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
-installed=$(find "$prefix" -name vantaline-dialog.so)
-[ -n "$installed" ] || fail "cmake --install put no dialog module under $prefix"
-expect_installed_dialog "$prefix/bin/vantaline" "$(realpath "$installed")"
-echo "package: $(basename "$deb"), $(wc -l <<<"$files") entries, saver and dialog ran from the unpacked root and from cmake --install"
+case_the_unpacked_dialog_loads_the_module_installed_with_it() {
+    start_xvfb 640x480x16
+    expect_installed_dialog "$root/usr/bin/vantaline" "$(realpath "$root/$MODULE")"
+}
+
+case_cmake_install_gives_a_dialog_with_its_own_module() {
+    local prefix="$E2E_TMP/prefix" installed
+    start_xvfb 640x480x16
+    cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
+        fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+    installed=$(find "$prefix" -name vantaline-dialog.so)
+    [ -n "$installed" ] || fail "cmake --install put no dialog module under $prefix"
+    expect_installed_dialog "$prefix/bin/vantaline" "$(realpath "$installed")"
+}
 
 # On a server with real modes, the unpacked saver killed outright: its own
 # guardian, from the unpacked tree, puts the desktop's mode back.
-source "$(dirname "$0")/guardian_helpers.sh"
-start_xorg_dummy 1024x768 800x600 640x480
-VANTALINE="$root/usr/bin/vantaline" start_bare_saver
-wait_for_mode 640x480 5 || fail "the installed saver did not switch to 640x480"
-guardian=$(program_processes vantaline-guard)
-[ "$(readlink "/proc/$guardian/exe")" = "$root/usr/libexec/vantaline/vantaline-guardian" ] ||
-    fail "the installed saver's guardian is $(readlink "/proc/$guardian/exe")"
-kill -KILL "$SAVER_PID"
-wait_exit "$SAVER_PID" 3 || fail "the installed saver outlived SIGKILL"
-wait_for_mode 1024x768 1 || fail "the installed guardian left the screen at $(current_mode)"
-expect_nothing_left "the installed saver killed"
-echo "package: the installed guardian put the desktop's mode back after SIGKILL"
+case_the_unpacked_guardian_gives_the_mode_back_after_a_kill() {
+    local guardian
+    start_xorg_dummy 1024x768 800x600 640x480
+    VANTALINE="$root/usr/bin/vantaline" start_saver
+    [ "$(current_mode)" = 640x480 ] || fail "the installed saver runs in $(current_mode)"
+    guardian=$(program_processes | grep -vx "$SAVER_PID") || fail "the installed saver has no guardian"
+    [ "$(readlink "/proc/$guardian/exe")" = "$root/usr/libexec/vantaline/vantaline-guardian" ] ||
+        fail "the installed saver's guardian is $(readlink "/proc/$guardian/exe")"
+    kill -KILL "$SAVER_PID"
+    wait_exit "$SAVER_PID" 3 || fail "the installed saver outlived SIGKILL"
+    wait_for_layout 1024x768 1 || fail "the installed guardian left the screen at $(current_mode)"
+    expect_nothing_left "the installed saver killed"
+}
+
+run_case "$@"

@@ -19,7 +19,9 @@ cycle() {
     [ "$(cursor_state)" = shown ] || fail "the pointer is hidden before the first run"
     for ((i = 1; i <= cycles; i++)); do
         start_saver
-        [ "$(cursor_state)" = hidden ] || fail "cycle $i: the saver did not hide the pointer"
+        # The window takes the pointer's place once the window manager has
+        # made it full screen.
+        wait_until 5 cursor_is hidden || fail "cycle $i: the saver did not hide the pointer"
         if [ -n "$desktop_mode" ] && [ "$(current_mode)" != 640x480 ]; then
             fail "cycle $i: the saver runs in $(current_mode)"
         fi

@@ -7,7 +7,7 @@
 # plugged in or out while the saver runs are followed.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/monitors.sh"
-require_probe cursor_state wm_close
+require_probe wm_close
 
 setup() {
     use_temp_config
@@ -52,7 +52,7 @@ case_the_pointer_is_hidden_on_the_other_monitor() {
     start_monitors 2
     move_pointer 1500 400
     start_saver
-    [ "$(cursor_state)" = hidden ] || fail "the pointer shows on the second monitor"
+    wait_until 5 cursor_is hidden || fail "the pointer shows on the second monitor"
     xdotool key Shift_L
     expect_saver_ends "a key"
 }
@@ -61,7 +61,7 @@ case_the_pointer_is_hidden_on_the_savers_monitor() {
     start_monitors 2
     move_pointer 300 200
     start_saver
-    [ "$(cursor_state)" = hidden ] || fail "the pointer shows on the saver's monitor"
+    wait_until 5 cursor_is hidden || fail "the pointer shows on the saver's monitor"
     xdotool key Shift_L
     expect_saver_ends "a key"
 }
