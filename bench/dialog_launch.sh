@@ -19,15 +19,17 @@ for _ in $(seq "$runs"); do
     start=$(date +%s%N)
     "$VANTALINE" 2>/dev/null &
     pid=$!
-    until xdotool search --onlyvisible --name Vantaline >/dev/null 2>&1; do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before its dialog appeared"
+    until [ -n "$(visible_window '^ Vantaline$')" ]; do
+        process_gone "$pid" && fail "the program ended before its dialog appeared"
     done
     visible=$(date +%s%N)
     times+=($(((visible - start) / 1000000)))
+    # The resident memory once the dialog has settled, a moment after it is
+    # visible.
     sleep 0.3
-    rss+=($(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"))
+    rss+=("$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")")
     kill -TERM "$pid"
-    wait "$pid" || fail "the program did not end cleanly on SIGTERM"
+    expect_ends "$pid" "SIGTERM"
 done
 
 median() {

@@ -4,13 +4,15 @@
 # records, and which of them the program's own code made.
 source "$(dirname "$0")/saver_lib.sh"
 start_xvfb 640x480x16
-printf '[Config]\nSpeed=7\n' >"$INI"
+store_speed 7
 log="$E2E_TMP/memcheck.log"
 valgrind --leak-check=full --show-leak-kinds=definite,indirect --num-callers=30 --log-file="$log.%p" \
     "$VANTALINE" /S 2>"$E2E_TMP/stderr" &
 pid=$!
 E2E_PIDS+=("$pid")
-sleep "${1:-8}"
+find_saver_window
+# About eight seconds of frames, unless a count of frames is given.
+E2E_TIME_SCALE=10 wait_for_frames "${1:-130}"
 kill -TERM "$pid"
 wait_exit "$pid" 30 || fail "the saver did not end under valgrind"
 echo "exit status $EXIT_STATUS"

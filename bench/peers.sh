@@ -32,7 +32,7 @@ fi
 # out of the figures.
 export HOME="$E2E_TMP/home"
 mkdir -p "$HOME"
-printf '[Config]\nSpeed=6\n' >"$INI"
+store_speed 6
 
 # Nanoseconds the process's threads have spent on a CPU.
 cpu_ns() {
@@ -46,14 +46,16 @@ measure() {
     shift 2
     env --default-signal=INT "$@" >/dev/null 2>"$E2E_TMP/$name.err" &
     pid=$!
+    # The warm-up and the measurement are spans of time, alike for every
+    # program measured: what is measured is what each does in them.
     sleep 2
-    kill -0 "$pid" 2>/dev/null || fail "$name ended early: $(cat "$E2E_TMP/$name.err")"
+    process_gone "$pid" && fail "$name ended early: $(cat "$E2E_TMP/$name.err")"
     c0=$(cpu_ns "$pid")
     sleep "$seconds"
     c1=$(cpu_ns "$pid")
     peak=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
     kill -TERM "$pid"
-    wait_exit "$pid" 5 || { kill -KILL "$pid"; wait "$pid" 2>/dev/null || true; }
+    wait_exit "$pid" 5 || fail "$name did not end on SIGTERM"
     awk -v d=$((c1 - c0)) -v s="$seconds" -v p="$peak" 'BEGIN { printf "%.2f %d\n", d / 1e7 / s, p }' \
         | tee -a "$E2E_TMP/$name@$geometry" | {
         read -r cpu kb
@@ -62,8 +64,7 @@ measure() {
 }
 
 stop_server() {
-    kill "${E2E_PIDS[-1]}"
-    wait "${E2E_PIDS[-1]}" 2>/dev/null || true
+    stop_process "${E2E_PIDS[-1]}"
     unset 'E2E_PIDS[-1]'
 }
 

@@ -8,17 +8,16 @@ runs=${RUNS:-20}
 # Key to exit, and key to the RandR notice that the screen is at the
 # desktop's size again, in the same runs.
 measure() {
-    local label=$1 exits="" restores="" i t0 watcher
+    local label=$1 exits="" restores="" i t0
     for i in $(seq "$runs"); do
         start_saver
         [ "$(current_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
         start_mode_watch 1024 768
-        watcher=$WATCHER
         t0=$(now_ms)
         xdotool key Shift_L
-        wait "$SAVER_PID" || fail "the saver ended with status $? in run $i: $(saver_errors)"
+        expect_saver_ends "run $i, a key"
         exits+="$(($(now_ms) - t0))"$'\n'
-        wait "$watcher"
+        expect_mode_watch_done "run $i"
         restores+="$(($(cat "$E2E_TMP/back") - t0))"$'\n'
     done
     echo "$label: key to exit median $(echo -n "$exits" | median) ms, key to desktop mode median" \

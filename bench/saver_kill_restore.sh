@@ -7,17 +7,17 @@ source "$(dirname "$0")/saver_lib.sh"
 runs=${RUNS:-20}
 
 measure() {
-    local label=$1 restores="" i t0 watcher
+    local label=$1 restores="" i t0
     for i in $(seq "$runs"); do
         start_saver
         [ "$(current_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
         start_mode_watch 1024 768
-        watcher=$WATCHER
         t0=$(now_ms)
         kill -KILL "$SAVER_PID"
-        wait "$SAVER_PID" 2>/dev/null || true
+        wait_exit "$SAVER_PID" 5 || fail "run $i: the saver outlived SIGKILL"
+        [ "$EXIT_STATUS" -eq 137 ] || fail "run $i: the saver ended with status $EXIT_STATUS before the kill"
         # A guardian that never puts the mode back ends the run here.
-        timeout 5 tail --pid="$watcher" -f /dev/null || fail "run $i: the desktop's mode did not come back"
+        expect_mode_watch_done "run $i"
         restores+="$(($(cat "$E2E_TMP/back") - t0))"$'\n'
     done
     echo "$label: kill to desktop mode median $(echo -n "$restores" | median) ms" \

@@ -9,9 +9,10 @@ bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$bench_dir/.." && pwd)
 export VANTALINE=${VANTALINE:-$top/build/vantaline}
 [ -x "$VANTALINE" ] || { echo "build first (scripts/run or scripts/test), or set VANTALINE" >&2; exit 1; }
+VNC_KEYS="$(dirname "$VANTALINE")/tests/probes/vnc_keys"
+export VNC_KEYS
+[ -x "$VNC_KEYS" ] || { echo "$VNC_KEYS is missing: build the project with its tests" >&2; exit 1; }
 source "$top/tests/e2e/lib.sh"
-export VNC_KEYS="$E2E_TMP/vnc_keys"
-cc -O2 -o "$VNC_KEYS" "$top/tests/e2e/vnc_keys.c" -lX11
 source "$top/tests/e2e/wayland.sh"
 
 start_sway

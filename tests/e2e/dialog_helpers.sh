@@ -1,6 +1,8 @@
 # Helpers for the tests of the speed dialog, on top of lib.sh. Source it
 # after lib.sh.
 # shellcheck shell=bash
+# The variables set here are for the scripts that source this file:
+# shellcheck disable=SC2034
 
 # Starts Xvfb and the window manager, and gives the program a private
 # configuration and runtime directory. Sets INI to the settings file's path.

@@ -41,8 +41,7 @@ case_the_dialog_loads_qt_from_its_module() {
 }
 
 case_without_the_module_the_saver_still_runs() {
-    VANTALINE=$(alone)
-    start_saver
+    VANTALINE=$(alone) start_saver
     kill -TERM "$SAVER_PID"
     expect_saver_ends "SIGTERM to the saver without the dialog's module"
 }

@@ -7,6 +7,8 @@
 # (e2e.SCRIPT.NAME), the script given the case's name. A script may define
 # setup, which runs before its case.
 # shellcheck shell=bash
+# The variables set here are for the scripts that source this file:
+# shellcheck disable=SC2034
 
 set -euo pipefail
 
@@ -114,7 +116,8 @@ use_temp_config() {
     mkdir -p "$XDG_CONFIG_HOME"
     INI="$XDG_CONFIG_HOME/GALVENTRIS.INI"
     export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 0700 "$XDG_RUNTIME_DIR"
 }
 
 # Writes the settings file: a bare value becomes the Speed key of [Config];
@@ -141,7 +144,8 @@ start_xvfb() {
 use_display_from() {
     local numberfile=$1 log=$2
     wait_until 10 test -s "$numberfile" || fail "the X server did not start: $(tail -n 20 "$log")"
-    export DISPLAY=":$(head -n 1 "$numberfile")"
+    DISPLAY=":$(head -n 1 "$numberfile")"
+    export DISPLAY
     unset WAYLAND_DISPLAY
 }
 
@@ -222,7 +226,6 @@ visible_window() {
 # Waits until a visible window whose name matches appears, other than the
 # window given second if any; prints its id.
 wait_for_window() {
-    local id
     wait_until 10 window_appeared "$@" || return 1
     echo "$WINDOW_FOUND"
 }
@@ -282,6 +285,11 @@ start_saver() {
 # The same without waiting for a frame: returns as soon as the window is up.
 launch_saver() {
     start_bare_saver "$@"
+    find_saver_window
+}
+
+# Waits for the saver's window to appear and sets SAVER_WINDOW to it.
+find_saver_window() {
     SAVER_WINDOW=$(wait_for_window '^ Vantaline$') || fail "the saver window did not appear: $(saver_errors)"
 }
 

@@ -1,6 +1,8 @@
 # Helpers for tests with several monitors on Xorg's dummy driver. Source it
 # after lib.sh.
 # shellcheck shell=bash
+# The variables set here are for the scripts that source this file:
+# shellcheck disable=SC2034
 
 # Starts Xorg's dummy driver with the monitors DUMMY0 to DUMMY<count-1>,
 # each 1024x768 (800x600 and 640x480 also listed), side by side from left

@@ -34,7 +34,7 @@ kill_at() {
     start) wait_until 5 guardian_running || fail "$label: no guardian started: $(saver_errors)" ;;
     mode) wait_for_layout "$RUNNING" 5 || fail "$label: the saver never switched to its mode: $(monitor_layout)" ;;
     frames)
-        SAVER_WINDOW=$(wait_for_window '^ Vantaline$') || fail "$label: no saver window"
+        find_saver_window
         wait_for_frames 3
         ;;
     esac
@@ -66,8 +66,8 @@ case_an_abort_gives_the_desktop_its_mode_back() {
 }
 
 case_twenty_kill_9_in_a_row_give_the_desktop_its_mode_back_each_time() {
-    local i
-    for i in $(seq 20); do
+    local _
+    for _ in $(seq 20); do
         kill_at KILL mode
     done
 }
