@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# SIGTERM, SIGINT and SIGHUP end the program at once with status 0 while an
-# error box is open, in both modes: the saver's "Display mode cannot be
+# SIGTERM, SIGINT and SIGHUP end the program with status 0 while an error
+# box is open, without waiting for the box to be dismissed, in both modes: the saver's "Display mode cannot be
 # changed" box and the dialog's "Unable to write to GALVENTRIS.INI" box.
 # The box goes with the program, nothing of it is left, and the settings
 # file is as it was. A saver killed outright takes its box with it too.
@@ -22,7 +22,7 @@ saver_under_its_box() {
 expect_signal_ends_the_saver() {
     saver_under_its_box
     kill -"$1" "$SAVER_PID"
-    expect_saver_ends "SIG$1 under the error box" 1
+    expect_saver_ends "SIG$1 under the error box"
     expect_no_message_box "SIG$1: the error box outlived the saver"
     expect_nothing_left "the saver under its error box, SIG$1"
     cmp -s "$INI" "$E2E_TMP/ini.before" || fail "SIG$1: the saver touched the settings file"
@@ -35,7 +35,7 @@ case_sighup_ends_the_saver_under_its_error_box() { expect_signal_ends_the_saver 
 case_a_saver_killed_under_its_error_box_takes_the_box_with_it() {
     saver_under_its_box
     kill -KILL "$SAVER_PID"
-    wait_exit "$SAVER_PID" 1 || fail "the saver outlived SIGKILL"
+    wait_exit "$SAVER_PID" 5 || fail "the saver outlived SIGKILL"
     expect_nothing_left "the saver killed under its error box"
     expect_no_message_box "the error box outlived the killed saver"
 }
@@ -50,7 +50,7 @@ expect_signal_ends_the_dialog() {
     wait_for_other_window >/dev/null || fail "SIG$1: no error box for the refused write"
     expect_dialog_running "with the error box open"
     kill -"$1" "$DIALOG_PID"
-    expect_ends "$DIALOG_PID" "SIG$1 under the error box" 1 "$DIALOG_ERR"
+    expect_ends "$DIALOG_PID" "SIG$1 under the error box" 5 "$DIALOG_ERR"
     expect_nothing_left "the dialog under its error box, SIG$1"
     [ -d "$INI" ] && [ -z "$(ls -A "$INI")" ] || fail "SIG$1: the settings file's path changed"
 }

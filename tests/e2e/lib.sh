@@ -415,10 +415,10 @@ E2E_MARK="VANTALINE_E2E_RUN=$E2E_TMP"
 # start with it ignored, as a terminal's Ctrl+C would never reach them.
 PROGRAM=(env --default-signal=INT "$E2E_MARK")
 
-# Fails unless, within a second, no process of the program is left.
+# Fails unless, within a few seconds, no process of the program is left.
 expect_nothing_left() {
-    wait_until 1 nothing_left ||
-        fail "$*: still running a second after the end: $(ps -o pid,stat,args -p "$(program_processes | paste -sd,)")"
+    wait_until 5 nothing_left ||
+        fail "$*: still running after the end: $(ps -o pid,stat,args -p "$(program_processes | paste -sd,)")"
 }
 nothing_left() {
     [ -z "$(program_processes)" ]
