@@ -121,6 +121,8 @@ struct Window {
     bool mapped = false;
     // Showing the saver's frames rather than black.
     bool showsFrames = false;
+    // Replaced by a new window, it goes once that one is shown.
+    bool retiring = false;
 };
 
 struct Seat {
@@ -241,7 +243,7 @@ private:
     void attachBlack(Window& window);
     void mapPicture();
     void settle();
-    void movePicture();
+    void renewWindows();
     void updateActivation();
     void hideCursor(Seat& seat);
     SaverSpace saverSpace() const;
@@ -269,7 +271,10 @@ private:
     Window* m_picture = nullptr;
     // The output the compositor put the picture's window on.
     Output* m_pictureOutput = nullptr;
-    bool m_pictureOutputGone = false;
+    // An output went: the windows are made anew.
+    bool m_renew = false;
+    // The compositor may have shown its own cursor again.
+    bool m_cursorStale = false;
 
     ScreenEvents* m_events = nullptr;
     std::string m_caption;
@@ -622,6 +627,7 @@ void WaylandScreen::addOutput(std::uint32_t name, std::uint32_t version)
     wl_output_add_listener(output->output, &OutputListener, output.get());
     describeLogically(*output);
     m_outputs.push_back(std::move(output));
+    m_cursorStale = true;
 }
 
 void WaylandScreen::describeLogically(Output& output)
@@ -632,23 +638,29 @@ void WaylandScreen::describeLogically(Output& output)
     zxdg_output_v1_add_listener(output.xdgOutput, &XdgOutputListener, &output);
 }
 
+// When an output goes, the compositor moves what it showed to the outputs
+// left, and may show that instead of what they showed (sway shows the
+// focused workspace of the output gone): the windows are made anew, each
+// on what its output shows now, the picture's on another output if its own
+// went. The old ones go once the new ones are up.
 void WaylandScreen::removeOutput(Output& output)
 {
-    // Its cover goes with it; the picture moves if it was there.
-    std::vector<Window*> covers;
+    std::vector<Window*> gone;
     for (auto& window : m_windows) {
         std::erase(window->entered, &output);
-        if (window->target == &output && window.get() != m_picture)
-            covers.push_back(window.get());
-        if (window.get() == m_picture && window->target == &output)
+        if (window->target == &output) {
             window->target = nullptr;
+            window->retiring = true;
+            if (window.get() != m_picture)
+                gone.push_back(window.get());
+        }
     }
-    for (Window* cover : covers)
-        destroyWindow(cover);
-    if (m_pictureOutput == &output) {
+    for (Window* window : gone)
+        destroyWindow(window);
+    if (m_pictureOutput == &output)
         m_pictureOutput = nullptr;
-        m_pictureOutputGone = true;
-    }
+    m_renew = true;
+    m_cursorStale = true;
     if (output.xdgOutput)
         zxdg_output_v1_destroy(output.xdgOutput);
     if (output.version >= WL_OUTPUT_RELEASE_SINCE_VERSION)
@@ -818,6 +830,8 @@ void WaylandScreen::windowConfigured(Window& window)
     if (!window.showsFrames)
         attachBlack(window);
     wl_surface_commit(window.surface);
+    // sway shows its own cursor again when outputs change.
+    m_cursorStale = true;
     updateActivation();
 }
 
@@ -1048,15 +1062,17 @@ void WaylandScreen::hide()
 // the picture's output shows the picture and every other output a cover.
 void WaylandScreen::settle()
 {
+    if (m_cursorStale) {
+        m_cursorStale = false;
+        if (!m_cursorVisible) {
+            for (auto& seat : m_seats)
+                hideCursor(*seat);
+        }
+    }
     if (!m_visible || !m_picture)
         return;
-    // Wherever the compositor may put the window of an output that is gone,
-    // it would not be on an output anyone sees.
-    if (m_pictureOutputGone) {
-        m_pictureOutputGone = false;
-        if (m_taken)
-            movePicture();
-    }
+    if (m_renew && m_taken)
+        renewWindows();
     if (m_picture->target)
         m_pictureOutput = m_picture->target;
     else if (!m_picture->entered.empty())
@@ -1072,7 +1088,7 @@ void WaylandScreen::settle()
     // window gets a cover.
     std::vector<Window*> misplaced;
     for (auto& window : m_windows) {
-        if (window.get() != m_picture && window->target == m_pictureOutput)
+        if (window.get() != m_picture && !window->retiring && window->target == m_pictureOutput)
             misplaced.push_back(window.get());
     }
     for (Window* cover : misplaced)
@@ -1081,36 +1097,54 @@ void WaylandScreen::settle()
         if (!output->ready() || output.get() == m_pictureOutput)
             continue;
         const bool covered = std::any_of(m_windows.begin(), m_windows.end(), [&](const auto& window) {
-            return window.get() != m_picture && window->target == output.get();
+            return window.get() != m_picture && !window->retiring && window->target == output.get();
         });
         if (!covered)
             makeWindow(output.get(), true);
     }
+    // The windows replaced go once all that replace them are shown.
+    const bool allShown = std::all_of(m_windows.begin(), m_windows.end(),
+                                      [](const auto& window) { return window->retiring || window->mapped; });
+    if (allShown) {
+        std::vector<Window*> retired;
+        for (auto& window : m_windows) {
+            if (window->retiring)
+                retired.push_back(window.get());
+        }
+        for (Window* window : retired)
+            destroyWindow(window);
+    }
 }
 
-// The picture's output is gone: a cover takes the picture over, so that
-// the picture keeps turning on an output that still is.
-void WaylandScreen::movePicture()
+void WaylandScreen::renewWindows()
 {
-    std::vector<Window*> covers;
-    std::vector<PictureCandidate> candidates;
-    for (auto& window : m_windows) {
-        if (window.get() == m_picture || !window->target || !window->mapped)
-            continue;
-        covers.push_back(window.get());
-        candidates.push_back({ window->target->logical(), window->activated });
+    m_renew = false;
+    Output* next = m_pictureOutput;
+    if (!next) {
+        std::vector<Output*> ready;
+        std::vector<PictureCandidate> candidates;
+        for (auto& output : m_outputs) {
+            if (!output->ready())
+                continue;
+            const bool activated = std::any_of(m_windows.begin(), m_windows.end(), [&](const auto& window) {
+                return window->activated && outputOf(*window) == output.get();
+            });
+            ready.push_back(output.get());
+            candidates.push_back({ output->logical(), activated });
+        }
+        const std::optional<std::size_t> chosen = nextPictureOutput(candidates);
+        if (!chosen)
+            return;
+        next = ready[*chosen];
     }
-    const std::optional<std::size_t> chosen = nextPictureOutput(candidates);
-    if (!chosen)
-        return;
-    Window* old = m_picture;
+    for (auto& window : m_windows)
+        window->retiring = true;
     if (m_frameCallback) {
         wl_callback_destroy(m_frameCallback);
         m_frameCallback = nullptr;
     }
-    m_picture = covers[*chosen];
-    m_pictureOutput = m_picture->target;
-    destroyWindow(old);
+    m_picture = makeWindow(next, true);
+    m_pictureOutput = next;
 }
 
 void WaylandScreen::hideCursor(Seat& seat)
@@ -1159,12 +1193,12 @@ void WaylandScreen::pointerMoved(Seat& seat, wl_fixed_t x, wl_fixed_t y)
         return;
     // From the window's own coordinates to the layout's, then to the
     // saver's.
-    double left = 0;
-    double top = 0;
-    if (const Output* output = outputOf(*seat.pointerOver)) {
-        left = output->logical().x;
-        top = output->logical().y;
-    }
+    // A window whose output is gone has nowhere to place the pointer.
+    const Output* output = outputOf(*seat.pointerOver);
+    if (!output)
+        return;
+    const double left = output->logical().x;
+    const double top = output->logical().y;
     const DesktopPoint point = toSaverSpace(saverSpace(), left + wl_fixed_to_double(x), top + wl_fixed_to_double(y));
     m_happened.push_back({ Happened::Motion, VK_UNKNOWN, point.x, point.y });
 }
