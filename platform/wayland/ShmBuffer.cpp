@@ -2,6 +2,7 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -39,6 +40,9 @@ std::unique_ptr<ShmBuffer> ShmBuffer::make(wl_shm* shm, int width, int height, s
         return nullptr;
     }
     made->m_pixels = pixels;
+    // Black with the unused byte set, as a compositor that takes it for
+    // alpha expects of an opaque pixel.
+    std::fill_n(static_cast<std::uint32_t*>(pixels), made->m_size / 4, 0xFF000000u);
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(made->m_size));
     made->m_buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
     // The buffer keeps what it needs of the pool and the memory.

@@ -16,8 +16,8 @@ namespace platform::wayland {
 // busy buffer: it is busy from its commit until the compositor releases it.
 class ShmBuffer {
 public:
-    // Makes a width x height buffer, every pixel black. Null if the shared
-    // memory cannot be had; failure then says why.
+    // Makes a width x height buffer, every pixel opaque black. Null if the
+    // shared memory cannot be had; failure then says why.
     static std::unique_ptr<ShmBuffer> make(wl_shm* shm, int width, int height, std::string& failure);
     ~ShmBuffer();
     ShmBuffer(const ShmBuffer&) = delete;

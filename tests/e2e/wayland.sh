@@ -220,6 +220,7 @@ start_sway() {
         echo "output * bg #$WL_DESKTOP solid_color"
         echo "xwayland enable"
         echo "default_border none"
+        echo "default_floating_border none"
         echo "focus_follows_mouse no"
         echo "${WL_SWAY_CONFIG:-}"
     } >"$config"
