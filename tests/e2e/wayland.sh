@@ -124,6 +124,7 @@ install -m 0644 "$(dirname "$(vantaline_binary)")/vantaline-dialog.so" "$WL_BIN/
 
 # The program's private configuration, which the user may write.
 install -d -m 0700 -o "$WL_UID" -g "$WL_GID" "$E2E_TMP/config"
+# shellcheck disable=SC2034 # for the scripts that source this
 INI="$E2E_TMP/config/GALVENTRIS.INI"
 
 # The sanitizers' options go into the user's environment, their suppression
@@ -244,6 +245,7 @@ start_nested_sway() {
     local config="$E2E_TMP/nested.config" count=${WL_OUTPUTS:-2} pid
     printf 'output * bg #%s solid_color\ndefault_border none\nfocus_follows_mouse no\n' "$WL_DESKTOP" >"$config"
     chmod 0644 "$config"
+    # shellcheck disable=SC2034 # for the scripts that source this
     WL_OUTER_IPC=$SWAYSOCK
     WL_EXTRA_ENV="WLR_BACKENDS=wayland WLR_WL_OUTPUTS=$count WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1" \
         spawn_as_user "$E2E_TMP/nested.log" sway --config "$config"

@@ -5,7 +5,7 @@
 name=${1:-${WL_CASE:?give the case to run}}
 source "$(dirname "$0")/lib.sh"
 # XWayland lets in only an account's own clients.
-case $name in native_without_gl | xwayland_fallback) WL_ACCOUNT=1 ;; esac
+case $name in native_without_gl | xwayland_fallback) export WL_ACCOUNT=1 ;; esac
 source "$(dirname "$0")/wayland.sh"
 picture="$(dirname "$0")/../../saver/Picture.bmp"
 
