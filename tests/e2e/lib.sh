@@ -62,10 +62,7 @@ use_display_from() {
     done
     [ -s "$numberfile" ] || fail "the X server did not start: $(tail -n 20 "$log")"
     export DISPLAY=":$(head -n 1 "$numberfile")"
-    # The saver takes a Wayland compositor over X whenever one answers, the
-    # default socket's included: point it at none, so that a test of X runs
-    # on X even inside a Wayland session.
-    export WAYLAND_DISPLAY="$E2E_TMP/no-wayland-compositor"
+    unset WAYLAND_DISPLAY
 }
 
 # Starts matchbox-window-manager (title bars with only a close box) and waits
