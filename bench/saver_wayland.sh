@@ -21,7 +21,8 @@ start_sway
 start_xwayland
 printf '[Config]\nSpeed=6\n' >"$INI"
 ticks=$(getconf CLK_TCK)
-xwayland=$(pgrep -P "$WL_SWAY_PID" -x Xwayland) || fail "no Xwayland under sway"
+# wlroots starts XWayland as a grandchild; the account is this run's alone.
+xwayland=$(pgrep -u "$WL_UID" -x Xwayland) || fail "no Xwayland of this session"
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
