@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The running saver in a headless sway (1280x960 output), measured from
-# outside: CPU over 10 s of steady state and peak RSS, natively through
-# SDL's Wayland driver (its window surface through GL: Mesa's llvmpipe on a
-# machine without a GPU) and through XWayland (SDL's X11 driver, no GL).
-# Run as root: the session runs as an unprivileged user (see
+# The running saver in a headless sway (one 1280x960 output), measured from
+# outside: natively (the Wayland back-end) and through XWayland (the X11
+# back-end, with no Wayland compositor in reach), 3 rounds of 10 s of steady
+# state each, turning at the default speed. The CPU counted is the saver's
+# own plus sway's, which scales the frames, plus XWayland's on its path;
+# then the saver's peak RSS and whether it maps GL.
+# Run as root: the session runs as a user of its own (see
 # tests/e2e/wayland.sh). bench/saver_running.sh gives the Xvfb figures.
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$bench_dir/.." && pwd)
@@ -13,29 +15,47 @@ VNC_KEYS="$(dirname "$VANTALINE")/tests/probes/vnc_keys"
 export VNC_KEYS
 [ -x "$VNC_KEYS" ] || { echo "$VNC_KEYS is missing: build the project with its tests" >&2; exit 1; }
 source "$top/tests/e2e/lib.sh"
+export WL_ACCOUNT=1
 source "$top/tests/e2e/wayland.sh"
+rounds=${ROUNDS:-3}
+seconds=${SECONDS_A_ROUND:-10}
 
 start_sway
 start_xwayland
-# Where XWayland believes the pointer is (see tests/e2e/wayland_saver.sh).
-pointer_set 640 480
-printf '[Config]\nSpeed=6\n' >"$INI"
+store_speed 6
 ticks=$(getconf CLK_TCK)
-for path in native xwayland; do
-    WL_X=0
-    [ "$path" = xwayland ] && WL_X=1
-    export WL_X
-    start_wl_saver
-    sleep 2
-    read -r u0 s0 < <(awk '{ print $14, $15 }' "/proc/$WL_PID/stat")
-    sleep 10
-    read -r u1 s1 < <(awk '{ print $14, $15 }' "/proc/$WL_PID/stat")
-    peak=$(awk '/VmHWM/ { print $2 }' "/proc/$WL_PID/status")
-    mesa=no
-    grep -q '_dri\.so' "/proc/$WL_PID/maps" && mesa=yes
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
-    cpu=$(awk -v d=$((u1 + s1 - u0 - s0)) -v t="$ticks" 'BEGIN { printf "%.2f", d / t / 10 * 100 }')
-    echo "$path, $WL_OUTPUT_SIZE output: CPU $cpu % of one core over 10 s, peak RSS $((peak / 1024)) MB ($peak kB)," \
-        "Mesa's driver mapped: $mesa"
+# wlroots starts XWayland as a grandchild; the account is this run's alone.
+xwayland=$(pgrep -u "$WL_UID" -x Xwayland) || fail "no Xwayland of this session"
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for round in $(seq "$rounds"); do
+    for path in native xwayland; do
+        WL_PICTURE=HEADLESS-1
+        if [ "$path" = native ]; then
+            launch_program vantaline /S
+            WL_SHELL=xdg_shell wait_for_ring HEADLESS-1
+        else
+            # XWayland starts the pointer at the output's centre.
+            pointer_set 640 480
+            WAYLAND_DISPLAY="" WL_X=1 launch_program vantaline /S
+            WL_SHELL=xwayland wait_for_ring HEADLESS-1
+        fi
+        sleep 2
+        s0=$(cpu_ticks "$WL_PID") c0=$(cpu_ticks "$WL_SWAY_PID") x0=$(cpu_ticks "$xwayland")
+        sleep "$seconds"
+        s1=$(cpu_ticks "$WL_PID") c1=$(cpu_ticks "$WL_SWAY_PID") x1=$(cpu_ticks "$xwayland")
+        peak=$(awk '/VmHWM/ { print $2 }' "/proc/$WL_PID/status")
+        gl=no
+        grep -qE 'libEGL|libGL' "/proc/$WL_PID/maps" && gl=yes
+        kill -TERM "$WL_PID"
+        expect_program_ends "SIGTERM"
+        percent() { awk -v d="$1" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", d / t / s * 100 }'; }
+        saver=$(percent $((s1 - s0))) sway=$(percent $((c1 - c0))) xw=$(percent $((x1 - x0)))
+        total=$(awk -v a="$saver" -v b="$sway" -v c="$xw" -v p="$path" 'BEGIN { printf "%.2f", a + b + (p == "xwayland" ? c : 0) }')
+        echo "round $round, $path: saver $saver %, sway $sway %, Xwayland $xw % of one core; counted $total %;" \
+            "peak RSS $((peak / 1024)).$((peak % 1024 * 10 / 1024)) MB ($peak kB); GL mapped: $gl"
+    done
 done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

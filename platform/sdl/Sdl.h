@@ -12,10 +12,7 @@ class Screen;
 
 namespace platform::sdl {
 
-// Makes SDL the back-end of full-screen windows.
-void install();
-
-// The screen of the running system over SDL.
+// The screen of an X11 display over SDL.
 std::unique_ptr<Screen> makeScreen();
 
 } // namespace platform::sdl

@@ -1,5 +1,4 @@
 #include "platform/sdl/Sdl.h"
-#include "platform/sdl/SdlWayland.h"
 
 #include "platform/app/Application.h"
 #include "platform/app/Cursor.h"
@@ -176,6 +175,9 @@ void SdlScreen::open(const std::string& caption, int width, int height, ScreenEv
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The system's own key combinations stay with the system.
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "0");
+    // This screen is the X11 one: a Wayland session has its own back-end,
+    // and SDL's Wayland driver could present only through GL.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     sdl::tolerateLateWakeUps();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         throw Exception(std::string("The display cannot be opened: ") + SDL_GetError());
@@ -185,12 +187,9 @@ void SdlScreen::open(const std::string& caption, int width, int height, ScreenEv
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)
         throw Exception("The display cannot be opened: no display is available");
-    if (sdl::wayland::inUse())
-        sdl::wayland::allowTextureFramebuffer();
     sdl::watchEndSignals();
-    // Under X11 the saver changes the server's own modes, which stay as they
-    // are if the saver dies; a Wayland compositor puts its outputs back by
-    // itself. The guardian starts now and records the desktop's
+    // The saver changes the X server's own modes, which stay as they are if
+    // the saver dies. The guardian starts now and records the desktop's
     // configuration while the window is being made.
     if (SDL_strcmp(driver, "x11") == 0) {
         if (std::optional<std::string> guardian = ScreenGuardian::program())
@@ -314,8 +313,6 @@ bool SdlScreen::enterFullScreen(const DisplayMode& wanted)
     // mapped full screen at once above.
     SDL_ShowWindow(m_window);
     m_guardian.set();
-    if (sdl::wayland::inUse())
-        return sdl::wayland::fullScreenTookEffect(m_window, mode);
     // SDL reports success for a mode the server then does not set; only the
     // mode now in effect tells.
     SDL_DisplayMode now {};
@@ -525,11 +522,6 @@ namespace platform::sdl {
 std::unique_ptr<Screen> makeScreen()
 {
     return std::make_unique<SdlScreen>();
-}
-
-void install()
-{
-    FullScreenForm::setScreenFactory(makeScreen);
 }
 
 } // namespace platform::sdl

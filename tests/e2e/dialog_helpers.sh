@@ -69,13 +69,6 @@ expect_no_dialog_errors() {
     [ ! -s "$DIALOG_ERR" ] || fail "the program wrote on standard error: $(cat "$DIALOG_ERR")"
 }
 
-# Fails unless the settings file holds just the given speed, as OK writes
-# it into a file that had none.
-expect_stored() {
-    [ -f "$INI" ] || fail "$2: no settings file was written"
-    [ "$(cat "$INI")" = "$(printf '[Config]\nSpeed=%s' "$1")" ] || fail "$2: the file holds: $(cat "$INI")"
-}
-
 # Waits for a visible window of the program other than the dialog, such as
 # an error box; prints its id.
 wait_for_other_window() {

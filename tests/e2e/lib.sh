@@ -5,7 +5,7 @@
 # A test script holds cases, each a function case_NAME that checks one
 # behaviour a user would notice; ctest runs each case as a test of its own
 # (e2e.SCRIPT.NAME), the script given the case's name. A script may define
-# setup, which runs before its case.
+# setup, which runs before its case, and teardown, which checks after it.
 # shellcheck shell=bash
 # The variables set here are for the scripts that source this file:
 # shellcheck disable=SC2034
@@ -47,7 +47,8 @@ declare -A E2E_PACKAGE_OF=(
     [xdpyinfo]=x11-utils [xrandr]=x11-xserver-utils [xsetroot]=x11-xserver-utils [xwd]=x11-apps
     [convert]=imagemagick [identify]=imagemagick [compare]=imagemagick
     [matchbox-window-manager]=matchbox-window-manager [xautolock]=xautolock [cpack]=cmake
-    [dpkg-deb]=dpkg
+    [dpkg-deb]=dpkg [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
+    [setpriv]=util-linux [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
 )
 require() {
     local tool missing=()
@@ -69,8 +70,8 @@ require_probe() {
     done
 }
 
-# Runs the case the script was given, after the script's setup if it has
-# one.
+# Runs the case the script was given, after the script's setup and before
+# its teardown, where it has them.
 run_case() {
     local name=${1:-}
     [ -n "$name" ] && declare -F "case_$name" >/dev/null ||
@@ -79,6 +80,9 @@ run_case() {
         setup
     fi
     "case_$name"
+    if declare -F teardown >/dev/null; then
+        teardown
+    fi
     echo "PASS: $name"
 }
 
@@ -127,6 +131,13 @@ store_speed() {
     if [ "$1" != "-" ]; then
         printf '[Config]\nSpeed=%s\n' "$1" >"$INI"
     fi
+}
+
+# Fails unless the settings file holds just the given speed, as OK writes
+# it into a file that had none.
+expect_stored() {
+    [ -f "$INI" ] || fail "$2: no settings file was written"
+    [ "$(cat "$INI")" = "$(printf '[Config]\nSpeed=%s' "$1")" ] || fail "$2: the file holds: $(cat "$INI")"
 }
 
 # Starts Xvfb with one screen of the given geometry (say 640x480x16) on a free

@@ -1,8 +1,9 @@
 /* Presses and releases keys, one after another, through a VNC server's
  * Unix socket: vnc_keys SOCKET KEYSYM... (X keysym names: Tab, Shift_L,
- * ISO_Left_Tab). wayvnc turns them into key events of its virtual
- * keyboard, pressing Shift itself where a keysym needs it, and that
- * keyboard's keymap stays the seat's. A tool with a virtual keyboard of
+ * ISO_Left_Tab), or clicks the first button at a point of the screen for
+ * an argument click:X,Y. wayvnc turns them into events of its virtual
+ * keyboard and pointer, in the order given, pressing Shift itself where a
+ * keysym needs it, and that keyboard's keymap stays the seat's. A tool with a virtual keyboard of
  * its own (wtype) leaves the seat its own small keymap when it exits, and
  * SDL 2.26's Wayland driver then crashes in its first keyboard event. */
 #include <X11/Xlib.h>
@@ -50,6 +51,15 @@ static void key(KeySym sym, int down)
 {
     unsigned char event[8] = { 4, (unsigned char)down, 0, 0, (unsigned char)(sym >> 24), (unsigned char)(sym >> 16),
                                (unsigned char)(sym >> 8), (unsigned char)sym };
+    writeAll(event, sizeof event);
+    struct timespec pause = { 0, 60 * 1000 * 1000 };
+    nanosleep(&pause, NULL);
+}
+
+static void pointer(int x, int y, int buttons)
+{
+    unsigned char event[6] = { 5, (unsigned char)buttons, (unsigned char)(x >> 8), (unsigned char)x,
+                               (unsigned char)(y >> 8), (unsigned char)y };
     writeAll(event, sizeof event);
     struct timespec pause = { 0, 60 * 1000 * 1000 };
     nanosleep(&pause, NULL);
@@ -107,6 +117,16 @@ int main(int argc, char* argv[])
     }
 
     for (int i = 2; i < argc; ++i) {
+        int x, y;
+        char end;
+        if (sscanf(argv[i], "click:%d,%d%c", &x, &y, &end) == 2) {
+            if (x < 0 || y < 0 || x > 65535 || y > 65535)
+                die("a click off the screen");
+            pointer(x, y, 0);
+            pointer(x, y, 1);
+            pointer(x, y, 0);
+            continue;
+        }
         KeySym sym = keysym(argv[i]);
         key(sym, 1);
         key(sym, 0);

@@ -1,165 +1,323 @@
 # Helpers for tests of the real program in a Wayland session: a headless
-# sway that the test starts itself, on top of lib.sh. Source it after
-# lib.sh; everything started here is stopped when the script exits.
+# sway (or weston) that the test starts itself, on top of lib.sh. Source it
+# after lib.sh; everything started here is stopped when the script exits.
 #
-# sway refuses to run as root, so the session, the program and the tools run
-# as an unprivileged user that is made on first use. Each test has its own
-# runtime directory, so its Wayland socket, and the VNC socket that gives
-# the seat its keyboard and pointer, cannot meet another test's.
+# sway refuses to run as root. Run as root, the session, the program and
+# the tools run under a user id that no account holds (setpriv), so the
+# machine keeps no trace of the run once the test's directory is gone; the
+# same id serves every test running at once, each in a runtime directory of
+# its own, so that no socket of one test can meet another's. XWayland,
+# though, lets in only clients of its own user, by name: a test that needs
+# it (WL_ACCOUNT=1 before sourcing this) runs under an account of its own,
+# which it removes when it ends. Run as any other user, everything runs as
+# that user.
 # shellcheck shell=bash
 
-WL_USER=${VANTALINE_TEST_USER:-vantaline-e2e}
-# The headless output: twice the saver's 640x480 each way, so that the
-# emulated mode is scaled and a pointer step of 2 output pixels is exactly
-# one pixel of the mode.
-WL_OUTPUT_SIZE=1280x960
+require sway swaymsg swaybg wayvnc grim jq setpriv
 
-# A user who is not root runs it all as themselves.
-WL_RUN_AS=()
-if [ "$(id -u)" -eq 0 ]; then
-    if ! id -u "$WL_USER" >/dev/null 2>&1; then
-        # Another test may make the same user at the same moment.
-        useradd --create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null || id -u "$WL_USER" >/dev/null ||
-            fail "cannot make the test user $WL_USER"
-    fi
-    WL_RUN_AS=(runuser -u "$WL_USER" --)
-else
-    WL_USER=$(id -un)
-fi
-WL_HOME=$(getent passwd "$WL_USER" | cut -d: -f6)
+# How much longer than usual anything may take: lib.sh's deadline factor,
+# which the sanitizer build raises.
+WL_PATIENCE=$E2E_TIME_SCALE
+# The colour of the desktop, which the saver can never show.
+WL_DESKTOP=0000FF
 
-# The user owns the test's directory: it holds the runtime directory, the
-# configuration, the binary and what the tools write. Root still reads it.
-chown "$WL_USER:" "$E2E_TMP"
-chmod 0711 "$E2E_TMP"
-export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-install -d -m 0700 -o "$WL_USER" "$XDG_RUNTIME_DIR"
-WL_BIN="$E2E_TMP/bin"
-install -d -m 0755 -o "$WL_USER" "$WL_BIN"
-
-# The binary under test may sit in a tree the user cannot enter; a copy can
-# be run as "vantaline", as a launcher would.
-install -m 0755 "$(vantaline_binary)" "$WL_BIN/vantaline"
-# The dialog's module goes beside it, where the program looks first.
-install -m 0644 "$(dirname "$(vantaline_binary)")/vantaline-dialog.so" "$WL_BIN/vantaline-dialog.so"
-install -m 0755 "${VNC_KEYS:?VNC_KEYS must name the key helper}" "$WL_BIN/vnc_keys"
-
-# The program's private configuration, which the user may write.
-install -d -m 0700 -o "$WL_USER" "$E2E_TMP/config"
-INI="$E2E_TMP/config/GALVENTRIS.INI"
-
-unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
-WL_X_DISPLAY=""
-
-# Runs a command as the test user in the session, with a clean environment:
-# native Wayland only, unless X is asked for with WL_X=1 in the
-# environment of the call.
-as_user() {
-    local env=(HOME="$WL_HOME" USER="$WL_USER" PATH="$WL_BIN:/usr/local/bin:/usr/bin:/bin"
-               XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_SESSION_TYPE=wayland
-               LANG=C.UTF-8)
-    [ -n "${WAYLAND_DISPLAY:-}" ] && env+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="${SWAYSOCK:-}")
-    if [ "${WL_X:-0}" = 1 ]; then
-        [ -n "$WL_X_DISPLAY" ] || fail "XWayland was not started"
-        env+=(DISPLAY="$WL_X_DISPLAY")
-    fi
-    local extra=()
-    [ -n "${WL_EXTRA_ENV:-}" ] && read -r -a extra <<<"$WL_EXTRA_ENV"
-    "${WL_RUN_AS[@]}" env -i "${env[@]}" "${extra[@]}" "$@"
-}
-
-# Processes started as the test user, by their own ids (not runuser's),
-# stopped in the reverse order of their start when the script exits.
+# Processes started as the user, stopped in the reverse order of their
+# start when the script exits; each is a child of the script and is the
+# command itself (setpriv and env replace themselves with it).
 WL_PIDS=()
 wl_cleanup() {
     local i pid
     for ((i = ${#WL_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${WL_PIDS[i]}
+        [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ] || continue
         kill "$pid" 2>/dev/null || continue
         for _ in $(seq 40); do
+            [ "$(ps -o stat= -p "$pid" 2>/dev/null)" = Z ] && break
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.05
         done
         kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
     e2e_cleanup
+    wl_remove_account
 }
 trap wl_cleanup EXIT
 
-# Starts a command as the test user in the background, its output in the
-# given log; sets SPAWNED to its process id and SPAWNED_RUNNER to the
-# runuser process whose exit status is the command's.
-spawn_as_user() {
-    local log=$1 pidfile="$E2E_TMP/pid.$RANDOM" i
-    shift
-    as_user sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" >"$log" 2>&1 &
-    SPAWNED_RUNNER=$!
-    for i in $(seq 200); do
-        [ -s "$pidfile" ] && break
-        sleep 0.02
+# A user id of no account, the same on every run on this machine.
+wl_free_id() {
+    local id
+    for id in $(seq "${VANTALINE_TEST_UID:-61000}" 61999); do
+        if ! getent passwd "$id" >/dev/null && ! getent group "$id" >/dev/null; then
+            echo "$id"
+            return 0
+        fi
     done
-    [ -s "$pidfile" ] || fail "could not start $1 as $WL_USER"
-    SPAWNED=$(cat "$pidfile")
+    fail "no free user id from ${VANTALINE_TEST_UID:-61000} to 61999: set VANTALINE_TEST_UID to one no account holds"
+}
+
+# An account for this test alone, named for its process. Those of tests
+# that were killed before they could remove theirs go first.
+WL_ACCOUNT_MADE=""
+wl_make_account() {
+    local name i
+    for name in $(getent passwd | cut -d: -f1 | grep -E '^vantaline-e2e-[0-9]+$'); do
+        kill -0 "${name#vantaline-e2e-}" 2>/dev/null || userdel --force "$name" 2>/dev/null || true
+    done
+    name=vantaline-e2e-$$
+    # Other tests may be changing the account files at the same moment.
+    for i in $(seq 50); do
+        useradd --no-create-home --home-dir "$E2E_TMP/home" --shell /usr/sbin/nologin --user-group "$name" \
+            2>"$E2E_TMP/useradd.err" && break
+        sleep 0.1
+    done
+    id -u "$name" >/dev/null 2>&1 || fail "cannot make the test account $name: $(cat "$E2E_TMP/useradd.err")"
+    WL_ACCOUNT_MADE=$name
+    WL_UID=$(id -u "$name")
+    WL_GID=$(id -g "$name")
+}
+
+wl_remove_account() {
+    local i
+    [ -n "$WL_ACCOUNT_MADE" ] || return 0
+    for i in $(seq 50); do
+        userdel --force "$WL_ACCOUNT_MADE" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "the test account $WL_ACCOUNT_MADE could not be removed" >&2
+}
+
+if [ "$(id -u)" -eq 0 ]; then
+    if [ "${WL_ACCOUNT:-0}" = 1 ]; then
+        wl_make_account
+    else
+        WL_UID=$(wl_free_id)
+        WL_GID=$WL_UID
+    fi
+    WL_RUN_AS=(setpriv --reuid="$WL_UID" --regid="$WL_GID" --clear-groups --)
+else
+    WL_UID=$(id -u)
+    WL_GID=$(id -g)
+    WL_RUN_AS=()
+fi
+
+# The test's directory belongs to the user: the home, the runtime
+# directory, the configuration, the binary and whatever the tools write.
+chown "$WL_UID:$WL_GID" "$E2E_TMP"
+chmod 0711 "$E2E_TMP"
+WL_HOME="$E2E_TMP/home"
+install -d -m 0700 -o "$WL_UID" -g "$WL_GID" "$WL_HOME"
+export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+install -d -m 0700 -o "$WL_UID" -g "$WL_GID" "$XDG_RUNTIME_DIR"
+WL_BIN="$E2E_TMP/bin"
+install -d -m 0755 -o "$WL_UID" -g "$WL_GID" "$WL_BIN"
+
+# The binary under test may sit in a tree the user cannot enter; a copy can
+# be run as "vantaline", as a launcher would, with the dialog's module
+# beside it, where the program looks first.
+install -m 0755 "$(vantaline_binary)" "$WL_BIN/vantaline"
+install -m 0644 "$(dirname "$(vantaline_binary)")/vantaline-dialog.so" "$WL_BIN/vantaline-dialog.so"
+[ -n "${VNC_KEYS:-}" ] && install -m 0755 "$VNC_KEYS" "$WL_BIN/vnc_keys"
+
+# The program's private configuration, which the user may write.
+install -d -m 0700 -o "$WL_UID" -g "$WL_GID" "$E2E_TMP/config"
+# shellcheck disable=SC2034 # for the scripts that source this
+INI="$E2E_TMP/config/GALVENTRIS.INI"
+
+# The sanitizers' options go into the user's environment, their suppression
+# file to where the user can read it.
+WL_SANITIZER_ENV=()
+[ -n "${ASAN_OPTIONS:-}" ] && WL_SANITIZER_ENV+=(ASAN_OPTIONS="$ASAN_OPTIONS")
+[ -n "${UBSAN_OPTIONS:-}" ] && WL_SANITIZER_ENV+=(UBSAN_OPTIONS="$UBSAN_OPTIONS")
+if [ -n "${LSAN_OPTIONS:-}" ]; then
+    lsan=$LSAN_OPTIONS
+    if [[ $lsan =~ suppressions=([^:]*) ]]; then
+        install -m 0644 "${BASH_REMATCH[1]}" "$E2E_TMP/lsan.supp"
+        lsan=${lsan/"${BASH_REMATCH[0]}"/suppressions=$E2E_TMP/lsan.supp}
+    fi
+    WL_SANITIZER_ENV+=(LSAN_OPTIONS="$lsan")
+fi
+
+unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
+WL_X_DISPLAY=""
+
+# The environment of everything run as the user, and nothing else of the
+# caller's: the session's sockets, DISPLAY only with WL_X=1 in the
+# environment of the call (XWayland's, as sway gives its own commands), and
+# WL_EXTRA_ENV. Interrupts are not ignored, as they would be for a
+# background job of a script.
+wl_command() {
+    WL_COMMAND=("${WL_RUN_AS[@]}" env -i --default-signal=INT HOME="$WL_HOME" USER=vantaline-test
+                PATH="$WL_BIN:/usr/local/bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+                XDG_CONFIG_HOME="$E2E_TMP/config" XDG_SESSION_TYPE=wayland LANG=C.UTF-8 "${WL_SANITIZER_ENV[@]}")
+    [ -n "${WAYLAND_DISPLAY:-}" ] && WL_COMMAND+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
+    [ -n "${SWAYSOCK:-}" ] && WL_COMMAND+=(SWAYSOCK="$SWAYSOCK")
+    if [ "${WL_X:-0}" = 1 ]; then
+        [ -n "$WL_X_DISPLAY" ] || fail "XWayland was not started"
+        WL_COMMAND+=(DISPLAY="$WL_X_DISPLAY")
+    fi
+    local extra=()
+    [ -n "${WL_EXTRA_ENV:-}" ] && read -r -a extra <<<"$WL_EXTRA_ENV"
+    WL_COMMAND+=("${extra[@]}" "$@")
+}
+
+# Runs a command as the user, in the foreground.
+as_user() {
+    wl_command "$@"
+    "${WL_COMMAND[@]}"
+}
+
+# Starts a command as the user in the background, its output in the given
+# log, and sets SPAWNED to its process id.
+spawn_as_user() {
+    local log=$1
+    shift
+    wl_command "$@"
+    "${WL_COMMAND[@]}" >"$log" 2>&1 &
+    SPAWNED=$!
     WL_PIDS+=("$SPAWNED")
 }
 
-# Starts headless sway with one output of WL_OUTPUT_SIZE and XWayland on
-# demand, waits for its sockets, then gives the seat a keyboard and a
-# pointer through wayvnc. Exports WAYLAND_DISPLAY and SWAYSOCK.
+# Waits until a command succeeds, trying every 50 ms for up to the given
+# seconds (times WL_PATIENCE); returns 1 if it never did.
+wl_wait() {
+    local until=$((SECONDS + $1 * WL_PATIENCE))
+    shift
+    while [ "$SECONDS" -lt "$until" ]; do
+        "$@" && return 0
+        sleep 0.05
+    done
+    "$@"
+}
+
+wl_socket_up() {
+    local socket
+    socket=$(cd "$XDG_RUNTIME_DIR" && find . -maxdepth 1 -name 'wayland-*' ! -name '*.lock' -type s | head -n 1)
+    [ -n "$socket" ] || return 1
+    WL_SOCKET=${socket#./}
+}
+
+sway_ipc_up() {
+    WL_IPC=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name "sway-ipc.*.$WL_SWAY_PID.sock" -type s | head -n 1)
+    [ -n "$WL_IPC" ]
+}
+
+# Starts headless sway with WL_OUTPUTS outputs (1 unless said) of
+# WL_OUTPUT_SIZE, side by side, a background of WL_DESKTOP on each, XWayland
+# on demand, and the config lines in WL_SWAY_CONFIG; waits until every
+# output shows the background. Then, unless WL_NO_INPUT=1, gives the seat a
+# keyboard and a pointer through wayvnc. Exports WAYLAND_DISPLAY and
+# SWAYSOCK.
+WL_OUTPUT_SIZE=1280x960
 start_sway() {
-    local config="$E2E_TMP/sway.config" i socket ipc
-    cat >"$config" <<CONF
-output HEADLESS-1 resolution $WL_OUTPUT_SIZE position 0 0
-xwayland enable
-default_border none
-focus_follows_mouse no
-default_floating_border none
-CONF
+    local config="$E2E_TMP/sway.config" count=${WL_OUTPUTS:-1} i
+    {
+        for i in $(seq "$count"); do
+            echo "output HEADLESS-$i resolution $WL_OUTPUT_SIZE position $(((i - 1) * ${WL_OUTPUT_SIZE%x*})) 0"
+        done
+        echo "output * bg #$WL_DESKTOP solid_color"
+        echo "xwayland enable"
+        echo "default_border none"
+        echo "default_floating_border none"
+        echo "focus_follows_mouse no"
+        echo "${WL_SWAY_CONFIG:-}"
+    } >"$config"
     chmod 0644 "$config"
-    WL_EXTRA_ENV="WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1" \
+    WL_EXTRA_ENV="WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=$count WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1" \
         spawn_as_user "$E2E_TMP/sway.log" sway --config "$config"
     WL_SWAY_PID=$SPAWNED
-    for i in $(seq 200); do
-        socket=$(cd "$XDG_RUNTIME_DIR" && ls -d wayland-* 2>/dev/null | grep -v '\.lock$' | head -n 1 || true)
-        ipc=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*."$WL_SWAY_PID".sock 2>/dev/null | head -n 1 || true)
-        [ -n "$socket" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ] && [ -n "$ipc" ] && break
-        socket=""
-        sleep 0.05
-    done
-    [ -n "$socket" ] || fail "sway did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
-    export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
-    for i in $(seq 100); do
-        as_user swaymsg -t get_outputs >/dev/null 2>&1 && break
-        sleep 0.05
-    done
-    as_user swaymsg -t get_outputs 2>/dev/null | grep -q '"current_mode"' ||
-        fail "sway answers no IPC: $(tail -n 20 "$E2E_TMP/sway.log")"
+    wl_wait 10 wl_socket_up && wl_wait 10 sway_ipc_up || fail "sway did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
+    export WAYLAND_DISPLAY=$WL_SOCKET SWAYSOCK=$WL_IPC
+    wl_wait 10 sway_outputs_are "$count" || fail "sway has not $count outputs: $(tail -n 20 "$E2E_TMP/sway.log")"
+    wl_wait 10 desktop_everywhere || fail "swaybg did not draw the desktop on every output"
+    [ "${WL_NO_INPUT:-0}" = 1 ] || start_input
+}
 
-    spawn_as_user "$E2E_TMP/wayvnc.log" wayvnc --unix-socket "$XDG_RUNTIME_DIR/vnc"
-    for i in $(seq 200); do
-        as_user swaymsg -t get_seats 2>/dev/null | jq -e '.[0].capabilities == 3' >/dev/null && return 0
-        sleep 0.05
+# Starts a second sway inside the first, whose outputs are windows of the
+# first: closing such a window takes the output away, as unplugging a
+# monitor does. WL_OUTPUTS outputs (2 unless said), side by side over the
+# first's output, with the desktop's background. Points WAYLAND_DISPLAY and
+# SWAYSOCK at the inner one and sets WL_OUTER_IPC to the outer one's.
+start_nested_sway() {
+    local config="$E2E_TMP/nested.config" count=${WL_OUTPUTS:-2} pid
+    printf 'output * bg #%s solid_color\ndefault_border none\nfocus_follows_mouse no\n' "$WL_DESKTOP" >"$config"
+    chmod 0644 "$config"
+    # shellcheck disable=SC2034 # for the scripts that source this
+    WL_OUTER_IPC=$SWAYSOCK
+    WL_EXTRA_ENV="WLR_BACKENDS=wayland WLR_WL_OUTPUTS=$count WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1" \
+        spawn_as_user "$E2E_TMP/nested.log" sway --config "$config"
+    pid=$SPAWNED
+    local outer=$WAYLAND_DISPLAY
+    nested_up() {
+        WL_SOCKET=$(cd "$XDG_RUNTIME_DIR" && find . -maxdepth 1 -name 'wayland-*' ! -name '*.lock' ! -name "$outer" -type s |
+            head -n 1)
+        WL_IPC=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name "sway-ipc.*.$pid.sock" -type s | head -n 1)
+        [ -n "$WL_SOCKET" ] && [ -n "$WL_IPC" ]
+    }
+    wl_wait 10 nested_up || fail "the inner sway did not start: $(tail -n 20 "$E2E_TMP/nested.log")"
+    export WAYLAND_DISPLAY=${WL_SOCKET#./} SWAYSOCK=$WL_IPC
+    wl_wait 10 sway_outputs_are "$count" || fail "the inner sway has not $count outputs"
+    wl_wait 10 desktop_everywhere || fail "swaybg did not draw the desktop on every inner output"
+}
+
+sway_outputs_are() {
+    [ "$(as_user swaymsg -t get_outputs 2>/dev/null | jq '[.[] | select(.active)] | length')" = "$1" ]
+}
+
+# Every output shows the desktop all over (but for the edges' blend at a
+# fractional scale).
+desktop_everywhere() {
+    local name
+    wl_screenshot "$E2E_TMP/desktop.png" || return 1
+    for name in $(output_names); do
+        [ "$(desktop_pixels "$E2E_TMP/desktop.png" "$(output_geometry "$name")")" -ge $(($(output_area "$name") * 99 / 100)) ] ||
+            return 1
     done
-    fail "wayvnc gave the seat no keyboard and pointer: $(tail -n 20 "$E2E_TMP/wayvnc.log")"
+}
+
+# A keyboard and a pointer for the seat, through wayvnc's virtual devices.
+start_input() {
+    spawn_as_user "$E2E_TMP/wayvnc.log" wayvnc --unix-socket "$XDG_RUNTIME_DIR/vnc"
+    wl_wait 10 seat_has_input || fail "wayvnc gave the seat no keyboard and pointer: $(tail -n 20 "$E2E_TMP/wayvnc.log")"
+}
+
+seat_has_input() {
+    as_user swaymsg -t get_seats 2>/dev/null | jq -e '.[0].capabilities == 3' >/dev/null
 }
 
 # Starts XWayland (sway starts it for the first X client) and sets
 # WL_X_DISPLAY to its display.
 start_xwayland() {
-    local file="$E2E_TMP/x-display" i
-    as_user swaymsg exec "echo \$DISPLAY >$file" >/dev/null
-    for i in $(seq 100); do
-        [ -s "$file" ] && break
-        sleep 0.05
-    done
-    WL_X_DISPLAY=$(cat "$file" 2>/dev/null || true)
-    [ -n "$WL_X_DISPLAY" ] || fail "sway has no XWayland display"
+    local file="$E2E_TMP/x-display"
+    printf '#!/bin/sh\necho "$DISPLAY" >%s\n' "$file" >"$WL_BIN/tell-display"
+    chmod 0755 "$WL_BIN/tell-display"
+    as_user swaymsg exec "$WL_BIN/tell-display" >/dev/null
+    wl_wait 10 test -s "$file" || fail "sway has no XWayland display"
+    WL_X_DISPLAY=$(cat "$file")
     # The first client makes sway start the server; wait until it answers.
-    for i in $(seq 200); do
-        WL_X=1 as_user xprop -root -display "$WL_X_DISPLAY" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    fail "XWayland did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
+    wl_wait 20 x_answers || fail "XWayland did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
+}
+
+x_answers() {
+    WL_X=1 as_user xprop -root -display "$WL_X_DISPLAY" >/dev/null 2>&1
+}
+
+# The outputs, as sway sees them.
+sway_outputs() {
+    as_user swaymsg -t get_outputs
+}
+output_names() {
+    sway_outputs | jq -r '.[] | select(.active) | .name'
+}
+# An output's place in the layout: "WxH+X+Y".
+output_geometry() {
+    sway_outputs | jq -r --arg name "$1" '.[] | select(.name == $name) | .rect | "\(.width)x\(.height)+\(.x)+\(.y)"'
+}
+output_area() {
+    sway_outputs | jq -r --arg name "$1" '.[] | select(.name == $name) | .rect | .width * .height'
+}
+focused_output() {
+    sway_outputs | jq -r '.[] | select(.focused) | .name'
 }
 
 # The tree of windows as sway sees it, as JSON.
@@ -167,82 +325,141 @@ sway_tree() {
     as_user swaymsg -t get_tree
 }
 
-# The first window with the given title: "shell x y width height" (shell is
-# xdg_shell for a native client, xwayland otherwise), or nothing.
+# The windows of a process, one a line: "output shell fullscreen WxH+X+Y",
+# fullscreen 1 where the window fills its output. Only the windows on the
+# workspace its output shows are listed: the others are not to be seen.
+process_windows() {
+    local visible
+    visible=$(sway_outputs | jq -c '[.[] | select(.active) | .current_workspace]')
+    sway_tree | jq -r --argjson pid "$1" --argjson visible "$visible" '.nodes[] | select(.type == "output") | .name as $output
+        | .nodes[] | select(.type == "workspace" and (.name as $ws | $visible | index($ws)))
+        | .. | objects | select(.pid? == $pid)
+        | "\($output) \(.shell) \(.fullscreen_mode) \(.rect.width)x\(.rect.height)+\(.rect.x)+\(.rect.y)"'
+}
+
+# The first window with the given title of the given process, or of any:
+# "shell x y width height" (shell is xdg_shell for a native client,
+# xwayland otherwise), or nothing.
 sway_window() {
-    sway_tree | jq -r --arg title "$1" 'first(.. | objects | select(.name? == $title and .pid? != null)
+    sway_tree | jq -r --arg title "$1" --argjson pid "${2:-null}" 'first(.. | objects
+        | select(.name? == $title and .pid? != null and ($pid == null or .pid == $pid))
         | "\(.shell) \(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height)") // empty'
 }
 
-# Waits until a window with the given title is mapped; prints what
-# sway_window prints.
-wait_for_sway_window() {
-    local title=$1 i found
-    for i in $(seq 200); do
-        found=$(sway_window "$title")
-        if [ -n "$found" ]; then
-            echo "$found"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
+# Whether a window of the given process has the keyboard focus.
+process_focused() {
+    [ "$(sway_tree | jq --argjson pid "$1" '[.. | objects | select(.pid? == $pid and .focused == true)] | length')" -gt 0 ]
 }
 
-# Starts the program as the test user in the background with the given
-# arguments and sets WL_PID to its process id (the program's own, not
-# runuser's) and WL_RUNNER to the process whose status is the program's.
-# WL_X=1 runs it on XWayland.
+# Starts the program as the user in the background with the given arguments
+# and sets WL_PID to its process id. WL_X=1 gives it XWayland's DISPLAY.
 launch_program() {
     spawn_as_user "$E2E_TMP/program.err" "$@"
     WL_PID=$SPAWNED
-    WL_RUNNER=$SPAWNED_RUNNER
 }
 
 program_errors() {
     cat "$E2E_TMP/program.err" 2>/dev/null || true
 }
 
-# Starts the saver and waits until sway maps its window and a few frames
-# have been drawn; fails unless it is full screen on the expected shell
-# (xdg_shell natively, xwayland with WL_X=1).
-start_wl_saver() {
-    local shell=xdg_shell got x y w h i
-    [ "${WL_X:-0}" = 1 ] && shell=xwayland
-    launch_program vantaline /S
-    wait_for_sway_window " Vantaline" >/dev/null || fail "the saver window did not appear: $(program_errors)"
-    # The window appears, then goes full screen.
-    for i in $(seq 50); do
-        read -r got x y w h <<<"$(sway_window " Vantaline")"
-        [ "$x $y ${w}x$h" = "0 0 $WL_OUTPUT_SIZE" ] && break
-        sleep 0.1
-    done
-    [ "$got" = "$shell" ] || fail "the saver runs through $got, not $shell"
-    [ "$x $y ${w}x$h" = "0 0 $WL_OUTPUT_SIZE" ] || fail "the saver window is at $x,$y ${w}x$h, not over the output"
-    sleep 0.5
-}
-
-# The program's end: fails unless it ends within a few seconds with status 0.
+# Fails unless the program ends within a few seconds with status 0.
 expect_program_ends() {
-    wait_exit "$WL_RUNNER" 3 || fail "the program is still running: $*"
+    wait_exit "$WL_PID" 10 || fail "the program is still running: $*"
     [ "$EXIT_STATUS" -eq 0 ] || fail "the program ended with status $EXIT_STATUS: $*: $(program_errors)"
 }
 
+program_running() {
+    kill -0 "$WL_PID" 2>/dev/null && [ "$(ps -o stat= -p "$WL_PID")" != Z ]
+}
+
 expect_program_running() {
-    kill -0 "$WL_PID" 2>/dev/null && [ "$(ps -o stat= -p "$WL_PID")" != Z ] || fail "the program ended: $*: $(program_errors)"
+    program_running || fail "the program ended: $*: $(program_errors)"
+}
+
+# A screenshot of the whole layout, as PNG, one pixel a pixel of the
+# layout whatever the outputs' scales.
+wl_screenshot() {
+    as_user grim -s 1 "$E2E_TMP/grim.png" 2>/dev/null && cp "$E2E_TMP/grim.png" "$1"
+}
+
+# A signature of what the given output shows; fails if the desktop shows
+# there.
+output_signature() {
+    wl_screenshot "$E2E_TMP/signature.png" || return 1
+    [ "$(desktop_pixels "$E2E_TMP/signature.png" "$(output_geometry "$1")")" = 0 ] || return 1
+    convert "$E2E_TMP/signature.png" -crop "$(output_geometry "$1")" +repage -format '%#\n' info:
+}
+
+# Waits until the picture on the given output has changed twice, the
+# desktop never showing through: the saver has drawn a frame after
+# everything sent to it before this call, since the loop reads what came
+# before each tick. (Use it at a speed where each tick turns the picture.)
+frames_go_on() {
+    local before now changes=0 i
+    before=$(output_signature "$1") || return 1
+    for i in $(seq $((100 * WL_PATIENCE))); do
+        now=$(output_signature "$1") || return 1
+        if [ "$now" != "$before" ]; then
+            changes=$((changes + 1))
+            before=$now
+            [ "$changes" -ge 2 ] && return 0
+        fi
+    done
+    return 1
+}
+
+# Whether the given part (WxH+X+Y) of a picture is all black.
+all_black() {
+    [ "$(convert "$1" -crop "$2" +repage -alpha off -format '%[max]' info:)" = 0 ]
+}
+
+# How many pixels of the desktop's colour the given part (WxH+X+Y) of a
+# picture shows.
+desktop_pixels() {
+    convert "$1" -crop "$2" +repage -alpha off -depth 8 -format %c histogram:info:- |
+        awk -v colour="#$WL_DESKTOP" 'toupper($3) == colour { n += $1 } END { print n + 0 }'
+}
+
+# Starts the saver and waits until it has shown a frame: its window fills the
+# focused output (or WL_PICTURE_OUTPUT), native unless WL_X=1, and the ring
+# is on that output. Sets WL_PICTURE to the output's name.
+start_wl_saver() {
+    WL_PICTURE=${WL_PICTURE_OUTPUT:-$(focused_output)}
+    launch_program vantaline /S
+    wait_for_ring "$WL_PICTURE"
+}
+
+# Waits until the saver's window fills the given output and the ring shows
+# there.
+wait_for_ring() {
+    local output=$1
+    wl_wait 10 saver_fills "$output" ||
+        fail "the saver does not fill $output: $(process_windows "$WL_PID") $(program_errors)"
+    wl_wait 10 ring_on "$output" || fail "the ring did not appear on $output: $(program_errors)"
+}
+
+# The saver's window fills the output, natively unless WL_SHELL says
+# xwayland.
+saver_fills() {
+    process_windows "$WL_PID" | grep -qx "$1 ${WL_SHELL:-xdg_shell} 1 $(output_geometry "$1")"
+}
+
+# The ring, about the right size, on the given output.
+ring_on() {
+    local w h
+    wl_screenshot "$E2E_TMP/ring.png" || return 1
+    convert "$E2E_TMP/ring.png" -crop "$(output_geometry "$1")" +repage "$E2E_TMP/ring-output.png"
+    IFS='x+' read -r w h _ _ <<<"$(content_box "$E2E_TMP/ring-output.png")"
+    [ "$w" -gt 100 ] && [ "$h" -gt 100 ]
 }
 
 # Input through the seat, as the user's own devices would give it.
 pointer_move() { as_user swaymsg -- seat seat0 cursor move "$1" "$2" >/dev/null; }
 pointer_set() { as_user swaymsg -- seat seat0 cursor set "$1" "$2" >/dev/null; }
-pointer_click() {
-    as_user swaymsg -- seat seat0 cursor press button1 >/dev/null
-    as_user swaymsg -- seat seat0 cursor release button1 >/dev/null
+pointer_button() {
+    as_user swaymsg -- seat seat0 cursor press "$1" >/dev/null
+    as_user swaymsg -- seat seat0 cursor release "$1" >/dev/null
 }
+pointer_click() { pointer_button button1; }
 # Keys go through wayvnc's keyboard (see vnc_keys.c): shift+Tab and the like.
 keys() { as_user "$WL_BIN/vnc_keys" "$XDG_RUNTIME_DIR/vnc" "$@"; }
-
-# A screenshot of the whole output, as PNG.
-wl_screenshot() {
-    as_user grim "$E2E_TMP/grim.png" && cp "$E2E_TMP/grim.png" "$1"
-}

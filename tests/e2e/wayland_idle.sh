@@ -1,78 +1,101 @@
 #!/usr/bin/env bash
-# swayidle, the idle daemon of wlroots compositors, starts the saver after
-# its idle time, a key ends it, and swayidle starts it again after the next
-# idle time. The saver keeps no idle inhibitor, so a later timeout still
-# comes while it runs.
+# swayidle, the idle daemon of wlroots compositors, starts the saver, one
+# behaviour a run: wayland_idle.sh CASE.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
-idle=3
 
-start_sway
-
-# The locker records when and as which process each saver started, and the
-# later timeout when it came, so the test watches only its own saver.
-locker="$WL_BIN/locker"
-cat >"$locker" <<LOCKER
+# The locker records each saver's process id, when it started and how it
+# ended, so that the test watches only its own savers.
+make_locker() {
+    cat >"$WL_BIN/locker" <<LOCKER
 #!/bin/sh
-echo "\$\$ \$(date +%s.%N)" >>"$E2E_TMP/starts"
-exec vantaline /S
+vantaline /S &
+saver=\$!
+echo "\$saver \$(date +%s.%N)" >>"$E2E_TMP/starts"
+wait \$saver
+echo "\$saver \$?" >>"$E2E_TMP/ends"
 LOCKER
-chmod 0755 "$locker"
-chown "$WL_USER:" "$locker"
-
-began=$(date +%s.%N)
-spawn_as_user "$E2E_TMP/swayidle.log" swayidle -w timeout "$idle" locker \
-    timeout $((idle * 2)) "date +%s.%N >>$E2E_TMP/later"
-
-wait_for_start() {
-    local count=$1 i
-    for i in $(seq 300); do
-        [ -f "$E2E_TMP/starts" ] && [ "$(wc -l <"$E2E_TMP/starts")" -ge "$count" ] && return 0
-        sleep 0.05
-    done
-    fail "swayidle did not start the saver (start $count): $(cat "$E2E_TMP/swayidle.log")"
+    chmod 0755 "$WL_BIN/locker"
 }
 
-# Fails unless the saver that wrote the given line of the starts file runs
-# full screen, keeps running for the given seconds, then ends it with a key
-# and sets ENDED to when it ended.
+starts() { [ -f "$E2E_TMP/starts" ] && wc -l <"$E2E_TMP/starts" || echo 0; }
+ends() { [ -f "$E2E_TMP/ends" ] && wc -l <"$E2E_TMP/ends" || echo 0; }
+at_least() { [ "$(starts)" -ge "$1" ]; }
+ended() { [ "$(ends)" -ge "$1" ]; }
+
+# Waits for the given start and sets WL_PID to that saver's process id.
+wait_for_start_number() {
+    wl_wait 20 at_least "$1" || fail "swayidle did not start the saver (start $1)"
+    read -r WL_PID _ < <(sed -n "${1}p" "$E2E_TMP/starts")
+}
+
+# Ends saver number n with a key, after checking that it runs, full screen
+# with the ring turning; fails unless it ends with status 0.
 end_with_key() {
-    local line=$1 hold=$2 pid i window
-    read -r pid _ < <(sed -n "${line}p" "$E2E_TMP/starts")
-    wait_for_sway_window " Vantaline" >/dev/null || fail "the saver window did not appear"
-    sleep "$hold"
-    window=$(sway_window " Vantaline")
-    [ "${window#xdg_shell 0 0 }" = "${WL_OUTPUT_SIZE/x/ }" ] || fail "the saver window: $window"
-    kill -0 "$pid" 2>/dev/null || fail "saver $line did not keep running: $(cat "$E2E_TMP/swayidle.log")"
+    wait_for_ring HEADLESS-1
+    frames_go_on HEADLESS-1 || fail "saver $1 stopped turning"
+    kill -0 "$WL_PID" 2>/dev/null || fail "saver $1 did not keep running"
+    wl_wait 10 process_focused "$WL_PID" || fail "saver $1 does not have the keyboard focus"
     keys Shift_L
-    for i in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$pid" 2>/dev/null && fail "a key did not end saver $line"
-    ENDED=$(date +%s.%N)
+    wl_wait 10 ended "$1" || fail "a key did not end saver $1"
+    [ "$(sed -n "${1}p" "$E2E_TMP/ends")" = "$WL_PID 0" ] || fail "saver $1 ended: $(sed -n "${1}p" "$E2E_TMP/ends")"
 }
 
-# Seconds from the first time to the second, to a tenth.
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
-at_least() { awk -v x="$1" -v min="$2" 'BEGIN { exit !(x >= min) }'; }
+# Ten runs in a row, each started by swayidle as a line of sway's
+# configuration starts it, with the session's environment (XWayland's
+# DISPLAY included), the pointer last over a native window: none ends by
+# itself, each ends by a key, and swayidle starts the next.
+case_ten_runs() {
+    start_sway
+    store_speed 64
+    # The native window: the program's own dialog.
+    spawn_as_user "$E2E_TMP/window.log" vantaline
+    dialog=$SPAWNED
+    wl_wait 20 native_window_up || fail "no native window: $(cat "$E2E_TMP/window.log")"
+    read -r _ x y _ _ <<<"$(sway_window " Vantaline" "$dialog")"
+    make_locker
+    as_user swaymsg exec "swayidle -w timeout 2 $WL_BIN/locker" >/dev/null
+    for run in $(seq 10); do
+        # Over the native window, which the saver's window then covers.
+        pointer_set $((x + 10 + run * 5)) $((y + 10 + run * 5))
+        wait_for_start_number "$run"
+        grep -q '^DISPLAY=' "/proc/$WL_PID/environ" || fail "the saver has no DISPLAY"
+        end_with_key "$run"
+    done
+    echo "ten runs, each ended by a key"
+}
 
-wait_for_start 1
-first=$(elapsed "$began" "$(sed -n '1s/.* //p' "$E2E_TMP/starts")")
-at_least "$first" $((idle - 1)) || fail "the saver started after $first s, before the idle time"
-# Past the later timeout: swayidle, which waits for its command, runs the
-# later one as soon as the saver ends, if the compositor sent it.
-end_with_key 1 $((idle + 1))
-ended_first=$ENDED
-for i in $(seq 40); do
-    [ -s "$E2E_TMP/later" ] && break
-    sleep 0.05
-done
-[ -s "$E2E_TMP/later" ] || fail "the later timeout did not come while the saver ran"
+native_window_up() {
+    [ -n "$(sway_window " Vantaline" "$dialog")" ]
+}
 
-wait_for_start 2
-again=$(elapsed "$ended_first" "$(sed -n '2s/.* //p' "$E2E_TMP/starts")")
-at_least "$again" $((idle - 1)) || fail "the second start came $again s after the first ended"
-end_with_key 2 1
-echo "swayidle: started after $first s, ended by a key, started again $again s later"
-echo PASS
+
+# The saver holds no idle inhibitor: a later timeout still comes while it
+# runs, and swayidle starts the saver again after the next idle time.
+# Without -w, swayidle runs each command at once, so the later one runs
+# while the saver still does.
+case_later_timeout() {
+    local idle=2
+    start_sway
+    make_locker
+    store_speed 64
+    spawn_as_user "$E2E_TMP/swayidle.log" swayidle timeout "$idle" "$WL_BIN/locker" \
+        timeout $((idle * 2)) "date +%s.%N >>$E2E_TMP/later"
+    began=$(date +%s.%N)
+    wait_for_start_number 1
+    first=$(awk -v a="$began" -v b="$(sed -n '1s/.* //p' "$E2E_TMP/starts")" 'BEGIN { printf "%.1f", b - a }')
+    awk -v x="$first" -v min=$((idle - 1)) 'BEGIN { exit !(x >= min) }' || fail "the saver started after $first s"
+    wait_for_ring HEADLESS-1
+    wl_wait $((idle * 3)) test -s "$E2E_TMP/later" || fail "the later timeout did not come while the saver ran"
+    program_running_pid "$WL_PID" || fail "the saver did not keep running to the later timeout"
+    end_with_key 1
+    wait_for_start_number 2
+    end_with_key 2
+    echo "swayidle: started after $first s, the later timeout came while it ran, started again"
+}
+
+program_running_pid() {
+    kill -0 "$1" 2>/dev/null
+}
+
+run_case "$@"

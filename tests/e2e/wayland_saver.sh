@@ -1,100 +1,315 @@
 #!/usr/bin/env bash
-# The saver in a Wayland session (headless sway), natively through SDL's
-# Wayland driver (WL_PATH=native, no X server at all) or through XWayland
-# (WL_PATH=xwayland): the ring drawn over the output, the turning, a key,
-# the dead zone's edge and SIGTERM.
+# The saver in a Wayland session (headless sway), one behaviour a run:
+#   wayland_saver.sh CASE
+# Each case starts its own compositor; the cases are the functions below.
 source "$(dirname "$0")/lib.sh"
+# XWayland lets in only an account's own clients.
+case ${1:-} in native_without_gl | xwayland_fallback) export WL_ACCOUNT=1 ;; esac
 source "$(dirname "$0")/wayland.sh"
 picture="$(dirname "$0")/../../saver/Picture.bmp"
 
-start_sway
-case ${WL_PATH:?WL_PATH must be native or xwayland} in
-native)
-    # The 640x480 mode is emulated and scaled to the 1280x960 output;
-    # pointer positions arrive in the mode's pixels, half the output's.
-    step=2
-    ;;
-xwayland)
-    # XWayland gives the window the whole output and positions in its
-    # pixels.
+
+# Fails unless nothing of the desktop shows anywhere, the given output shows
+# the ring, upright, centred and in the picture's colours over the whole
+# output, and every other output is black.
+expect_dark_with_ring_on() {
+    local ring=$1 shot="$E2E_TMP/dark.png" name box w h x y out_w out_h strange
+    wl_screenshot "$shot" || fail "no screenshot"
+    [ "$(desktop_pixels "$shot" "$(convert "$shot" -format '%wx%h+0+0' info:)")" = 0 ] ||
+        fail "the desktop shows: $(process_windows "$WL_PID")"
+    for name in $(output_names); do
+        if [ "$name" != "$ring" ]; then
+            all_black "$shot" "$(output_geometry "$name")" || fail "$name is not black"
+            continue
+        fi
+        convert "$shot" -crop "$(output_geometry "$name")" +repage "$E2E_TMP/output.png"
+        box=$(content_box "$E2E_TMP/output.png")
+        IFS='x+' read -r w h x y <<<"$box"
+        read -r out_w out_h <<<"$(output_geometry "$name" | tr 'x+' '  ' | cut -d' ' -f1,2)"
+        echo "ring on $name: $box"
+        # What the ring covers of a 640x480 screen, scaled to the output.
+        [ "$w" -ge $((470 * out_w / 640)) ] && [ "$w" -le $((500 * out_w / 640)) ] &&
+            [ "$h" -ge $((435 * out_h / 480)) ] && [ "$h" -le $((465 * out_h / 480)) ] || fail "the ring covers $box"
+        [ $(((2 * x + w) / 2 - out_w / 2)) -ge -8 ] && [ $(((2 * x + w) / 2 - out_w / 2)) -le 8 ] &&
+            [ $(((2 * y + h) / 2 - out_h / 2)) -ge -8 ] && [ $(((2 * y + h) / 2 - out_h / 2)) -le 8 ] ||
+            fail "the ring is off centre: $box"
+        strange=$(comm -13 <(colours_565 "$picture") <(colours_565 "$E2E_TMP/output.png") | wc -l)
+        [ "$strange" -le 4 ] || fail "$strange colours that are not the picture's"
+        [ "$(colours_565 "$E2E_TMP/output.png" | wc -l)" -ge 40 ] || fail "too few of the picture's colours"
+    done
+}
+
+# Every output dark, the ring on the focused one: the second where there
+# are several, since a full-screen window that names no output goes to the
+# focused one.
+dark_outputs() {
+    WL_OUTPUTS=$1 start_sway
+    [ "$1" -gt 1 ] && as_user swaymsg focus output HEADLESS-2 >/dev/null
+    store_speed 0
+    start_wl_saver
+    [ "$WL_PICTURE" = "$([ "$1" -gt 1 ] && echo HEADLESS-2 || echo HEADLESS-1)" ] || fail "focus is on $WL_PICTURE"
+    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    expect_dark_with_ring_on "$WL_PICTURE"
+    kill -TERM "$WL_PID"
+    expect_program_ends "SIGTERM"
+}
+case_dark_outputs_1() { dark_outputs 1; }
+case_dark_outputs_2() { dark_outputs 2; }
+case_dark_outputs_3() { dark_outputs 3; }
+
+# One full-screen window of the saver on each output.
+covered_everywhere() {
+    local name
+    for name in $(output_names); do
+        process_windows "$WL_PID" | grep -qx "$name xdg_shell 1 $(output_geometry "$name")" || return 1
+    done
+}
+
+# With XWayland's DISPLAY in its environment, as sway gives it to every
+# command, the saver still runs natively, without GL and without an X
+# window, and holds no idle inhibitor.
+case_native_without_gl() {
+    start_sway
     start_xwayland
-    export WL_X=1
-    step=1
-    ;;
-*) fail "WL_PATH is $WL_PATH" ;;
-esac
-read -r out_w out_h <<<"${WL_OUTPUT_SIZE/x/ }"
-# XWayland's pointer starts at the output's centre and it hears of moves
-# only over X windows; the pointer starts where it believes it is.
-pointer_set $((out_w / 2)) $((out_h / 2))
+    store_speed 6
+    WL_X=1 start_wl_saver
+    if grep -E 'libEGL|libGL' "/proc/$WL_PID/maps"; then
+        fail "the saver maps GL"
+    fi
+    WL_X=1 as_user xwininfo -root -tree -display "$WL_X_DISPLAY" >"$E2E_TMP/x-windows" ||
+        fail "XWayland lists no windows"
+    if grep -i vantaline "$E2E_TMP/x-windows"; then
+        fail "the saver has a window on XWayland"
+    fi
+    [ "$(sway_tree | jq --argjson pid "$WL_PID" '[.. | objects | select(.pid? == $pid) | .inhibit_idle] | any')" = false ] ||
+        fail "the saver inhibits idle"
+    kill -TERM "$WL_PID"
+    expect_program_ends "SIGTERM"
+    [ -z "$(program_errors)" ] || fail "the saver reported: $(program_errors)"
+}
 
-# At speed 0 the ring stands upright in its 200x200 box of the 260x210
-# surface, stretched over the whole output, in the picture's colours.
-printf '[Config]\nSpeed=0\n' >"$INI"
-start_wl_saver
-[ "$(sway_tree | jq '[.. | objects | select(.name? == " Vantaline") | .inhibit_idle] | any')" = false ] ||
-    fail "the saver inhibits idle"
-wl_screenshot "$E2E_TMP/ring.png"
-box=$(content_box "$E2E_TMP/ring.png")
-IFS='x+' read -r w h x y <<<"$box"
-echo "ring: $box"
-# What the ring covers of a 640x480 screen, scaled to the output.
-[ "$w" -ge $((470 * out_w / 640)) ] && [ "$w" -le $((500 * out_w / 640)) ] &&
-    [ "$h" -ge $((435 * out_h / 480)) ] && [ "$h" -le $((465 * out_h / 480)) ] || fail "the ring covers $box"
-[ $(((2 * x + w) / 2 - out_w / 2)) -ge -8 ] && [ $(((2 * x + w) / 2 - out_w / 2)) -le 8 ] &&
-    [ $(((2 * y + h) / 2 - out_h / 2)) -ge -8 ] && [ $(((2 * y + h) / 2 - out_h / 2)) -le 8 ] ||
-    fail "the ring is off centre: $box"
-strange=$(comm -13 <(colours_565 "$picture") <(colours_565 "$E2E_TMP/ring.png") | wc -l)
-[ "$strange" -le 4 ] || fail "$strange colours that are not the picture's"
-[ "$(colours_565 "$E2E_TMP/ring.png" | wc -l)" -ge 40 ] || fail "too few of the picture's colours on the output"
-upright=$(identify -format %# "$E2E_TMP/ring.png")
-pointer_set 0 0
-expect_program_ends "a move to the corner"
+# At speed 64 every tick is a quarter turn: the output shows at most the four
+# quarter-turn orientations of the upright picture, and the upright one
+# among them.
+case_quarter_turns() {
+    start_sway
+    store_speed 0
+    start_wl_saver
+    upright=$(output_signature "$WL_PICTURE") || fail "no upright picture"
+    kill -TERM "$WL_PID"
+    expect_program_ends "SIGTERM at speed 0"
+    store_speed 64
+    start_wl_saver
+    : >"$E2E_TMP/signatures"
+    for _ in $(seq $((120 * WL_PATIENCE))); do
+        output_signature "$WL_PICTURE" >>"$E2E_TMP/signatures" || fail "the ring is gone: $(program_errors)"
+        [ "$(wc -l <"$E2E_TMP/signatures")" -ge 12 ] && grep -qx "$upright" "$E2E_TMP/signatures" && break
+    done
+    expect_program_running "while turning"
+    count=$(sort -u "$E2E_TMP/signatures" | wc -l)
+    echo "$count pictures in $(wc -l <"$E2E_TMP/signatures") shots"
+    [ "$count" -ge 2 ] && [ "$count" -le 4 ] || fail "$count different pictures instead of the four quarter turns"
+    grep -qx "$upright" "$E2E_TMP/signatures" || fail "the upright picture was never shown"
+    kill -TERM "$WL_PID"
+    expect_program_ends "SIGTERM"
+}
 
-# At speed 64 every tick is a quarter turn: the screenshots show at most
-# the four quarter-turn orientations, the upright one among them. Then a
-# modifier alone, a key, ends it.
-printf '[Config]\nSpeed=64\n' >"$INI"
-# A screenshot takes about as long as a few ticks; random pauses of up to
-# a whole turn (four ticks) keep the shots from falling on the same
-# orientations each time, however long a shot takes on a busy machine.
-start_wl_saver
-: >"$E2E_TMP/signatures"
-for i in $(seq 40); do
-    wl_screenshot "$E2E_TMP/turn.png"
-    identify -format '%#\n' "$E2E_TMP/turn.png" >>"$E2E_TMP/signatures"
-    [ "$i" -ge 8 ] && grep -q "$upright" "$E2E_TMP/signatures" && break
-    sleep "0.$(printf %03d $((RANDOM % 250)))"
-done
-expect_program_running "while turning"
-signatures=$(sort "$E2E_TMP/signatures" | uniq -c)
-count=$(echo "$signatures" | wc -l)
-[ "$count" -ge 2 ] && [ "$count" -le 4 ] || fail "$count different pictures instead of the four quarter turns"
-echo "$signatures" | grep -q "$upright" || fail "the upright picture was never shown"
-keys Shift_L
-expect_program_ends "Shift alone"
+# A key ends it, a modifier alone included.
+case_key_ends() {
+    start_sway
+    store_speed 6
+    start_wl_saver
+    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    keys Shift_L
+    expect_program_ends "Shift alone"
+}
 
-# The pointer rests on coordinate 0 of both axes, which takes no reference
-# whenever the saver first sees it; a small move then takes it. Then the
-# dead zone's edge: 30 stays, 31 ends, in the saver's own pixels.
-rm -f "$INI"
-start_wl_saver
-expect_program_running "with the pointer resting"
-pointer_move $((5 * step)) $((5 * step))
-sleep 0.3
-expect_program_running "after a move of 5 pixels"
-pointer_move $((30 * step)) 0
-sleep 0.3
-expect_program_running "30 pixels from the reference"
-pointer_move 0 $((30 * step))
-sleep 0.3
-expect_program_running "30 pixels on both axes"
-pointer_move $((1 * step)) $((-30 * step))
-expect_program_ends "31 pixels from the reference"
+# A virtual keyboard brings its own keymap (wtype's), which the saver takes
+# in its stride: its key ends it, and so does a key after it, in the keymap
+# it left behind.
+case_virtual_keyboard() {
+    start_sway
+    require wtype
+    store_speed 6
+    start_wl_saver
+    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    as_user wtype -k Control_L || fail "wtype failed"
+    expect_program_ends "a key of wtype's keyboard"
+    start_wl_saver
+    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    keys a
+    expect_program_ends "a key after wtype's keymap"
+}
 
-start_wl_saver
-kill -TERM "$WL_PID"
-expect_program_ends "SIGTERM"
+# The smallest pixel of the layout on an axis, from the output's origin,
+# that falls on saver pixel s, for an output extent of size logical pixels
+# over pixels of the saver's mode.
+logical() { echo $((($1 * $2 + $3 - 1) / $3)); }
 
-[ -z "$(program_errors)" ] || fail "the saver reported: $(program_errors)"
-echo PASS
+# The dead zone in the saver's pixels whatever the output's scale or
+# rotation: 30 pixels on either axis, or on both, leave it running; 31 end
+# it.
+dead_zone() {
+    WL_SWAY_CONFIG=$1 start_sway
+    read -r w h ox oy <<<"$(output_geometry HEADLESS-1 | tr 'x+' '  ')"
+    echo "output: ${w}x$h at $ox,$oy, $1"
+    x() { echo $((ox + $(logical "$1" "$w" 640))); }
+    y() { echo $((oy + $(logical "$1" "$h" 480))); }
+    # Resting on coordinate 0 of both axes, the pointer takes no reference
+    # whenever the saver first sees it; the move after the first frame does.
+    pointer_set "$ox" "$oy"
+    store_speed 64
+    start_wl_saver
+    pointer_set "$(x 100)" "$(y 100)"
+    pointer_set "$(x 130)" "$(y 100)"
+    pointer_set "$(x 100)" "$(y 130)"
+    pointer_set "$(x 70)" "$(y 70)"
+    pointer_set "$(x 130)" "$(y 130)"
+    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(program_errors)"
+    expect_program_running "after moves of 30 pixels"
+    pointer_set "$(x 131)" "$(y 100)"
+    expect_program_ends "31 pixels across"
+    pointer_set "$ox" "$oy"
+    start_wl_saver
+    pointer_set "$(x 100)" "$(y 100)"
+    pointer_set "$(x 100)" "$(y 69)"
+    expect_program_ends "31 pixels up"
+}
+case_dead_zone_scale_1() { dead_zone ""; }
+case_dead_zone_scale_1_5() { dead_zone "output HEADLESS-1 scale 1.5"; }
+case_dead_zone_turned_90() { dead_zone "output HEADLESS-1 transform 90"; }
+
+# Over another output the pointer counts in the same pixels, the saver's
+# extended over the layout.
+case_move_on_other_output() {
+    WL_OUTPUTS=2 start_sway
+    pointer_set 0 0
+    store_speed 64
+    start_wl_saver
+    [ "$WL_PICTURE" = HEADLESS-1 ] || fail "the picture is on $WL_PICTURE"
+    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    pointer_set $((1280 + 200)) 100
+    pointer_set $((1280 + 260)) 160
+    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(program_errors)"
+    expect_program_running "after a move of 30 pixels on the other output"
+    pointer_set $((1280 + 262)) 100
+    expect_program_ends "31 pixels on the other output"
+}
+
+# SIGTERM, SIGINT and SIGHUP end it with status 0.
+case_end_signals() {
+    start_sway
+    store_speed 6
+    for signal in TERM INT HUP; do
+        start_wl_saver
+        kill -"$signal" "$WL_PID"
+        expect_program_ends "SIG$signal"
+    done
+    [ -z "$(program_errors)" ] || fail "the saver reported: $(program_errors)"
+}
+
+# The compositor's close request ends it, as a window manager's close does.
+case_compositor_close() {
+    WL_OUTPUTS=2 start_sway
+    store_speed 6
+    start_wl_saver
+    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    as_user swaymsg "[pid=$WL_PID] kill" >/dev/null
+    expect_program_ends "the compositor's close request"
+}
+
+# Buttons and the wheel are no movement.
+case_buttons_and_wheel() {
+    start_sway
+    pointer_set 0 0
+    store_speed 64
+    start_wl_saver
+    pointer_set 300 300
+    for button in button1 button3 button2 button4 button5; do
+        pointer_button "$button"
+    done
+    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(program_errors)"
+    expect_program_running "after clicks and the wheel"
+    kill -TERM "$WL_PID"
+    expect_program_ends "SIGTERM"
+}
+
+# An output that appears while the saver runs is covered at once.
+case_new_output_covered() {
+    start_sway
+    store_speed 0
+    start_wl_saver
+    as_user swaymsg create_output >/dev/null
+    wl_wait 10 sway_outputs_are 2 || fail "sway made no output"
+    wl_wait 10 covered_everywhere || fail "the new output is not covered: $(process_windows "$WL_PID")"
+    expect_dark_with_ring_on "$WL_PICTURE"
+    expect_program_running "after the new output"
+    kill -TERM "$WL_PID"
+    expect_program_ends "SIGTERM"
+}
+
+# When the picture's output goes, the picture moves to another output and
+# keeps turning. The outputs are those of a sway inside another, so that
+# one can be taken away.
+case_picture_follows_output() {
+    WL_NO_INPUT=1 WL_OUTPUT_SIZE=2560x960 start_sway
+    start_nested_sway
+    store_speed 64
+    as_user swaymsg focus output WL-1 >/dev/null
+    WL_PICTURE_OUTPUT=WL-1 start_wl_saver
+    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    SWAYSOCK=$WL_OUTER_IPC as_user swaymsg '[title="wlroots - WL-1"] kill' >/dev/null
+    wl_wait 10 sway_outputs_are 1 || fail "the output did not go"
+    wait_for_ring WL-2
+    frames_go_on WL-2 || fail "the picture does not turn on the other output: $(program_errors)"
+    expect_program_running "after its output went"
+    kill -TERM "$WL_PID"
+    expect_program_ends "SIGTERM"
+}
+
+# A seat without keyboard or pointer is no failure: the saver runs, and
+# takes the devices that come later.
+case_seat_without_input() {
+    WL_NO_INPUT=1 start_sway
+    store_speed 6
+    start_wl_saver
+    start_input
+    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    keys Shift_L
+    expect_program_ends "a key of a keyboard that came later"
+}
+
+# An output smaller than the saver's mode: the mode error, on standard
+# error and in a box, and an end signal still ends the program under it.
+case_mode_error_box() {
+    WL_OUTPUT_SIZE=600x400 start_sway
+    launch_program vantaline /S
+    wl_wait 10 grep -q 'Display mode cannot be changed (640x480 16bit)' "$E2E_TMP/program.err" ||
+        fail "no mode error: $(program_errors)"
+    wl_wait 20 box_shown || fail "no error box: $(program_errors)"
+    kill -TERM "$WL_PID"
+    expect_program_ends "SIGTERM under the error box"
+}
+
+box_shown() {
+    [ -n "$(sway_window Vantaline "$WL_PID")" ]
+}
+
+# Where no Wayland compositor answers but XWayland does, the saver is an X
+# client: full screen, and a key ends it.
+case_xwayland_fallback() {
+    start_sway
+    start_xwayland
+    store_speed 6
+    # XWayland hears of the pointer only over X windows and starts it at the
+    # output's centre; a pointer elsewhere would look like a movement.
+    pointer_set 640 480
+    WL_PICTURE=$(focused_output)
+    WAYLAND_DISPLAY="" WL_X=1 launch_program vantaline /S
+    WL_SHELL=xwayland wait_for_ring "$WL_PICTURE"
+    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    keys Shift_L
+    expect_program_ends "Shift alone"
+}
+
+run_case "$@"
