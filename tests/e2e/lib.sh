@@ -157,7 +157,10 @@ use_display_from() {
     wait_until 10 test -s "$numberfile" || fail "the X server did not start: $(tail -n 20 "$log")"
     DISPLAY=":$(head -n 1 "$numberfile")"
     export DISPLAY
-    unset WAYLAND_DISPLAY
+    # Run on a Wayland desktop, the program must still see only this
+    # server: no compositor named, none in the runtime directory (see
+    # use_temp_config), and no session type that sends Qt looking for one.
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 }
 
 # Starts Xorg with the dummy video driver on a free display, offering exactly
