@@ -62,6 +62,35 @@ const char* connectionError(int error)
     }
 }
 
+// Whether the server is XWayland, as xisxwayland tells: its own extension,
+// or outputs of its name.
+bool onXWayland(xcb_connection_t* connection, const xcb_screen_t& screen)
+{
+    static const char name[] = "XWAYLAND";
+    auto extension = reply<xcb_query_extension_reply_t>(
+        connection, xcb_query_extension_reply, xcb_query_extension(connection, sizeof name - 1, name));
+    if (extension && extension->present)
+        return true;
+    auto resources = reply<xcb_randr_get_screen_resources_current_reply_t>(
+        connection, xcb_randr_get_screen_resources_current_reply,
+        xcb_randr_get_screen_resources_current(connection, screen.root));
+    if (!resources)
+        return false;
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    std::vector<xcb_randr_get_output_info_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_randr_get_output_info(connection, outputs[i], resources->config_timestamp));
+    bool found = false;
+    for (const xcb_randr_get_output_info_cookie_t& cookie : cookies) {
+        auto info = reply<xcb_randr_get_output_info_reply_t>(connection, xcb_randr_get_output_info_reply, cookie);
+        if (info && xcb_randr_get_output_info_name_length(info.get()) >= static_cast<int>(sizeof name - 1)
+            && std::memcmp(xcb_randr_get_output_info_name(info.get()), name, sizeof name - 1) == 0)
+            found = true;
+    }
+    return found;
+}
+
 int millisecondsUntil(Clock::time_point when)
 {
     const auto left = std::chrono::duration_cast<milliseconds>(when - Clock::now()).count();
@@ -101,6 +130,7 @@ private:
     void setCursorHidden(bool hidden);
     void place(const DesktopRect& area);
     void mapWindow();
+    void followManagedWindow(int width, int height);
 
     void handle(const xcb_generic_event_t& event);
     bool isOurs(xcb_window_t window) const;
@@ -125,7 +155,8 @@ private:
     bool m_lost = false;
 
     struct Atoms {
-        xcb_atom_t protocols = 0, deleteWindow = 0, netWmName = 0, utf8 = 0, bypassCompositor = 0;
+        xcb_atom_t protocols = 0, deleteWindow = 0, netWmName = 0, utf8 = 0, bypassCompositor = 0, state = 0,
+                   fullScreen = 0;
     } m_atoms;
 
     bool m_randr = false;
@@ -134,6 +165,11 @@ private:
     std::unique_ptr<Frames> m_frames;
 
     xcb_window_t m_window = 0;
+    // Under XWayland the compositor is the window manager, and the only one
+    // that can place a window over an output: there the saver window is an
+    // ordinary one that asks it for full screen. Elsewhere no window
+    // manager handles it.
+    bool m_managed = false;
     // Where the window is, and where it goes without a display.
     DesktopRect m_windowArea;
     DesktopRect m_ownArea;
@@ -223,6 +259,7 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
     }
     internAtoms();
     if (m_randr) {
+        m_managed = onXWayland(m_connection, *m_screen);
         if (std::optional<ScreenConfig> config = readScreenConfig(m_connection, *m_screen, &m_outputOrder)) {
             if (const CrtcConfig* crtc = saverCrtc(*config, m_outputOrder)) {
                 m_crtc = crtc->crtc;
@@ -305,9 +342,9 @@ void X11Screen::queryExtensions()
 void X11Screen::internAtoms()
 {
     const char* names[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
-                            "_NET_WM_BYPASS_COMPOSITOR" };
+                            "_NET_WM_BYPASS_COMPOSITOR", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN" };
     xcb_atom_t* atoms[] = { &m_atoms.protocols, &m_atoms.deleteWindow, &m_atoms.netWmName, &m_atoms.utf8,
-                            &m_atoms.bypassCompositor };
+                            &m_atoms.bypassCompositor, &m_atoms.state, &m_atoms.fullScreen };
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
@@ -340,7 +377,7 @@ void X11Screen::makeWindow(const std::string& caption, int width, int height)
     m_window = xcb_generate_id(m_connection);
     // No window manager places, decorates, stacks or minimises it; its
     // input comes through the grabs.
-    const std::uint32_t values[] = { m_screen->black_pixel, 1,
+    const std::uint32_t values[] = { m_screen->black_pixel, m_managed ? 0u : 1u,
                                      XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE
                                          | XCB_EVENT_MASK_STRUCTURE_NOTIFY };
     std::string why;
@@ -370,6 +407,11 @@ void X11Screen::makeWindow(const std::string& caption, int width, int height)
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_atoms.protocols, XCB_ATOM_ATOM, 32, 1,
                             &m_atoms.deleteWindow);
     }
+    // The compositor reads it when the window is mapped.
+    if (m_managed && m_atoms.state && m_atoms.fullScreen) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_atoms.state, XCB_ATOM_ATOM, 32, 1,
+                            &m_atoms.fullScreen);
+    }
     // A compositor may then show its frames straight, flipped.
     if (m_atoms.bypassCompositor) {
         const std::uint32_t bypass = 1;
@@ -398,13 +440,26 @@ void X11Screen::setCursorHidden(bool hidden)
 
 void X11Screen::place(const DesktopRect& area)
 {
-    m_windowArea = area;
+    // A compositor places its windows itself and says where
+    // (followManagedWindow); this is only a wish, for which output.
+    if (!m_managed || !m_mapped)
+        m_windowArea = area;
     const std::uint32_t geometry[] = { static_cast<std::uint32_t>(area.x), static_cast<std::uint32_t>(area.y),
                                        static_cast<std::uint32_t>(std::max(1, area.width)),
                                        static_cast<std::uint32_t>(std::max(1, area.height)) };
     xcb_configure_window(m_connection, m_window,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          geometry);
+}
+
+// Where the compositor has put the saver window: the frames follow its
+// size, and pointer positions count from its corner.
+void X11Screen::followManagedWindow(int width, int height)
+{
+    auto corner = reply<xcb_translate_coordinates_reply_t>(
+        m_connection, xcb_translate_coordinates_reply, xcb_translate_coordinates(m_connection, m_window, m_screen->root, 0, 0));
+    if (corner)
+        m_windowArea = { corner->dst_x, corner->dst_y, width, height };
 }
 
 void X11Screen::mapWindow()
@@ -503,12 +558,10 @@ bool X11Screen::enterFullScreen(const DisplayMode& wanted)
         current = readScreenConfig(m_connection, *m_screen);
         m_set = current ? *current : target;
         m_record->write({ *m_original, m_set });
-        if (!applied) {
-            reportCause("the mode " + size + " cannot be set: " + why);
-            return false;
-        }
+        // Only the monitor's mode decides: a screen that keeps its size
+        // (XWayland's, which cannot change it) still shows the mode.
         if (!current || !modeTook(*current, m_crtc, mode->id)) {
-            reportCause("the mode " + size + " did not take effect");
+            reportCause("the mode " + size + (applied ? " did not take effect" : " cannot be set: " + why));
             return false;
         }
         crtc = current->crtc(m_crtc);
@@ -664,10 +717,20 @@ void X11Screen::restackNow()
             break;
         }
     }
-    bool covered = true;
-    for (int i = lowestOurs + 1; i < count && covered; ++i)
-        covered = isOurs(children[i]);
-    if (covered && lowestOurs < count)
+    // Only a window in view covers anything: unmapped ones above the
+    // saver's (a toolkit's hidden helpers, say) are left where they are.
+    std::vector<xcb_get_window_attributes_cookie_t> higher;
+    for (int i = lowestOurs + 1; i < count; ++i) {
+        if (!isOurs(children[i]))
+            higher.push_back(xcb_get_window_attributes(m_connection, children[i]));
+    }
+    bool covered = lowestOurs < count;
+    for (const xcb_get_window_attributes_cookie_t& cookie : higher) {
+        auto attributes = reply<xcb_get_window_attributes_reply_t>(m_connection, xcb_get_window_attributes_reply, cookie);
+        if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED)
+            covered = false;
+    }
+    if (covered)
         return;
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     for (const Cover& cover : m_covers)
@@ -865,7 +928,14 @@ void X11Screen::handle(const xcb_generic_event_t& event)
         }
         break;
     }
-    case XCB_CONFIGURE_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (m_managed && configure.event == m_window && configure.window == m_window)
+            followManagedWindow(configure.width, configure.height);
+        if (m_coversUp)
+            m_restack = true;
+        break;
+    }
     case XCB_MAP_NOTIFY:
     case XCB_CIRCULATE_NOTIFY:
     case XCB_REPARENT_NOTIFY:

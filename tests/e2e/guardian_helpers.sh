@@ -21,14 +21,14 @@ wait_for_mode() {
 }
 
 # The running processes of the program started by this test, with the given
-# command name (vantaline, or vantaline-guard for the guardian) or either:
+# command name (vantaline, or screen-guardian for the guardian) or either:
 # they carry this test's configuration directory in their environment. (An
 # exited process that no one has collected yet is not running; this
 # machine's init collects none.)
 program_processes() {
     local name=${1:-} pid stat comm
     while read -r pid stat comm; do
-        [ "$comm" = vantaline ] || [ "$comm" = vantaline-guard ] || continue
+        [ "$comm" = vantaline ] || [ "$comm" = screen-guardian ] || continue
         [ -z "$name" ] || [ "$comm" = "$name" ] || continue
         [ "${stat:0:1}" = Z ] && continue
         { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "XDG_CONFIG_HOME=$XDG_CONFIG_HOME" && echo "$pid"

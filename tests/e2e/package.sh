@@ -16,16 +16,16 @@ module=$(grep -x '\./usr/lib/.*vantaline/vantaline-dialog\.so' <<<"$files" || tr
 [ -n "$module" ] || fail "the package lacks the dialog's module: $files"
 for wanted in ./usr/bin/vantaline ./usr/share/applications/vantaline.desktop \
     ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1 \
-    ./usr/libexec/vantaline/vantaline-guardian; do
+    ./usr/libexec/vantaline/screen-guardian; do
     grep -qx "$wanted" <<<"$files" || fail "the package lacks $wanted"
 done
 unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e "^$module\$" -e '^./usr/share/applications/vantaline.desktop$' \
     -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' \
-    -e '^./usr/libexec/vantaline/vantaline-guardian$' <<<"$files" || true)
+    -e '^./usr/libexec/vantaline/screen-guardian$' <<<"$files" || true)
 [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for wanted in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2 libxrandr2; do
+for wanted in libxcb-present0 libqt6widgets6 fonts-liberation2 libxcb-randr0; do
     grep -q "$wanted" <<<"$depends" || fail "the package does not depend on $wanted: $depends"
 done
 
@@ -74,8 +74,8 @@ source "$(dirname "$0")/guardian_helpers.sh"
 start_xorg_dummy 1024x768 800x600 640x480
 VANTALINE="$root/usr/bin/vantaline" start_bare_saver
 wait_for_mode 640x480 5 || fail "the installed saver did not switch to 640x480"
-guardian=$(program_processes vantaline-guard)
-[ "$(readlink "/proc/$guardian/exe")" = "$root/usr/libexec/vantaline/vantaline-guardian" ] ||
+guardian=$(program_processes screen-guardian)
+[ "$(readlink "/proc/$guardian/exe")" = "$root/usr/libexec/vantaline/screen-guardian" ] ||
     fail "the installed saver's guardian is $(readlink "/proc/$guardian/exe")"
 kill -KILL "$SAVER_PID"
 wait_exit "$SAVER_PID" 3 || fail "the installed saver outlived SIGKILL"

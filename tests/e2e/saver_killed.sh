@@ -64,7 +64,7 @@ echo "a mode the user set while the saver ran stays after the kill"
 # nothing.
 for ending in key TERM; do
     start_saver
-    [ -n "$(program_processes vantaline-guard)" ] || fail "no guardian runs beside the saver"
+    [ -n "$(program_processes screen-guardian)" ] || fail "no guardian runs beside the saver"
     if [ "$ending" = key ]; then xdotool key Shift_L; else kill -TERM "$SAVER_PID"; fi
     expect_saver_ends "ended by $ending"
     [ "$(current_mode)" = 1024x768 ] || fail "ended by $ending: the screen stayed at $(current_mode)"
@@ -74,7 +74,7 @@ echo "a key and SIGTERM: the saver ended with status 0 and its guardian with it"
 
 # A killed guardian: the saver runs on and gives the mode back itself.
 start_saver
-guardian=$(program_processes vantaline-guard)
+guardian=$(program_processes screen-guardian)
 [ -n "$guardian" ] || fail "no guardian runs beside the saver"
 kill -KILL "$guardian"
 sleep 0.3
@@ -90,7 +90,7 @@ mkdir -p "$alone"
 cp "$(vantaline_binary)" "$alone/vantaline"
 VANTALINE="$alone/vantaline" start_saver
 [ "$(current_mode)" = 640x480 ] || fail "the unguarded saver runs in $(current_mode)"
-[ -z "$(program_processes vantaline-guard)" ] || fail "a guardian runs though none was installed"
+[ -z "$(program_processes screen-guardian)" ] || fail "a guardian runs though none was installed"
 kill -TERM "$SAVER_PID"
 expect_saver_ends "SIGTERM to the unguarded saver"
 [ "$(current_mode)" = 1024x768 ] || fail "the unguarded saver left $(current_mode)"
