@@ -70,7 +70,8 @@ bool parseConfig(Lines& lines, std::string_view name, ScreenConfig& config)
     std::size_t count = 0;
     if (!lines.next(words) || words.size() != 7 || words[0] != name || !number(words[1], config.width)
         || !number(words[2], config.height) || !number(words[3], config.mmWidth) || !number(words[4], config.mmHeight)
-        || !number(words[5], config.primary) || !number(words[6], count) || count > 64)
+        || !number(words[5], config.primary) || !number(words[6], count) || count > 64 || config.width <= 0
+        || config.height <= 0 || config.mmWidth < 0 || config.mmHeight < 0)
         return false;
     for (std::size_t i = 0; i < count; ++i) {
         CrtcConfig crtc;
@@ -108,7 +109,7 @@ std::optional<DesktopRecordData> parseRecordText(std::string_view text)
     Lines lines(text);
     std::vector<std::string_view> words;
     DesktopRecordData record;
-    if (!lines.next(words) || words.size() != 5 || text.substr(0, Heading.size() + 1) != std::string(Heading) + "\n"
+    if (!lines.next(words) || text.substr(0, Heading.size() + 1) != std::string(Heading) + "\n"
         || !parseConfig(lines, "original", record.original) || !parseConfig(lines, "set", record.saverSet)
         || !lines.atEnd())
         return std::nullopt;
