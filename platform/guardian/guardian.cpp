@@ -28,6 +28,12 @@ namespace {
 
 constexpr int SaverSocket = 0;
 
+// The connection, closed however the guardian ends.
+struct Connection {
+    xcb_connection_t* connection;
+    ~Connection() { xcb_disconnect(connection); }
+};
+
 const xcb_screen_t* screenOf(xcb_connection_t* connection, int number)
 {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -46,7 +52,8 @@ int main()
     // named for it.
     const pid_t saver = getppid();
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    const Connection server { xcb_connect(nullptr, &screenNumber) };
+    xcb_connection_t* connection = server.connection;
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "screen-guardian: cannot open the display\n");
         return 1;
@@ -114,6 +121,5 @@ int main()
         if (!record.empty())
             unlink(record.c_str());
     }
-    xcb_disconnect(connection);
     return 0;
 }

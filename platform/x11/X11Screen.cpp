@@ -125,7 +125,7 @@ private:
 
     void queryExtensions();
     void internAtoms();
-    void makeWindow(const std::string& caption, int width, int height);
+    void makeWindow(const std::string& caption);
     void makeBlankCursor();
     void setCursorHidden(bool hidden);
     void place(const DesktopRect& area);
@@ -277,7 +277,7 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
     m_ownArea = { m_windowArea.x + (m_windowArea.width - width) / 2, m_windowArea.y + (m_windowArea.height - height) / 2,
                   width, height };
     makeBlankCursor();
-    makeWindow(caption, width, height);
+    makeWindow(caption);
     m_keySymbols = xcb_key_symbols_alloc(m_connection);
 
     // The layout of monitors, and every window that comes, goes or is
@@ -370,10 +370,8 @@ void X11Screen::makeBlankCursor()
     xcb_free_pixmap(m_connection, empty);
 }
 
-void X11Screen::makeWindow(const std::string& caption, int width, int height)
+void X11Screen::makeWindow(const std::string& caption)
 {
-    (void)width;
-    (void)height;
     m_window = xcb_generate_id(m_connection);
     // No window manager places, decorates, stacks or minimises it; its
     // input comes through the grabs.
@@ -772,8 +770,10 @@ void X11Screen::followLayout()
         xcb_destroy_window(m_connection, m_covers[*index].window);
         m_covers.erase(m_covers.begin() + static_cast<std::ptrdiff_t>(*index));
     }
-    for (const DesktopRect& area : changes.add)
-        m_covers.push_back({ area, makeCover(area) });
+    for (const DesktopRect& area : changes.add) {
+        if (const xcb_window_t cover = makeCover(area))
+            m_covers.push_back({ area, cover });
+    }
     if (!changes.add.empty())
         m_restack = true;
     xcb_flush(m_connection);
@@ -786,10 +786,19 @@ xcb_window_t X11Screen::makeCover(const DesktopRect& area)
                                      XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_POINTER_MOTION
                                          | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
                                      m_cursorHidden ? m_blank : xcb_cursor_t { 0 } };
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, cover, m_screen->root, static_cast<int16_t>(area.x),
-                      static_cast<int16_t>(area.y), static_cast<uint16_t>(area.width),
-                      static_cast<uint16_t>(area.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
+    std::string why;
+    if (!succeeded(m_connection,
+                   xcb_create_window_checked(m_connection, XCB_COPY_FROM_PARENT, cover, m_screen->root,
+                                             static_cast<int16_t>(area.x), static_cast<int16_t>(area.y),
+                                             static_cast<uint16_t>(area.width), static_cast<uint16_t>(area.height), 0,
+                                             XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
+                                             XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK
+                                                 | XCB_CW_CURSOR,
+                                             values),
+                   "CreateWindow", &why)) {
+        reportCause("a monitor cannot be covered: " + why);
+        return 0;
+    }
     // A class but no name: tools and tests that look for the saver's
     // windows by name find only the saver window itself.
     static const char windowClass[] = "vantaline\0Vantaline";
