@@ -364,8 +364,17 @@ bool Frames::handle(const xcb_generic_event_t& event)
             return false;
         if (generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
             const auto& complete = reinterpret_cast<const xcb_present_complete_notify_event_t&>(event);
-            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && complete.serial == m_onItsWay)
+            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && complete.serial == m_onItsWay) {
                 m_onItsWay = 0;
+                // A pixmap copied (or passed over) is the server's no more,
+                // whether or not its idle notice comes.
+                if (m_shown && complete.mode != XCB_PRESENT_COMPLETE_MODE_FLIP) {
+                    for (Buffer& buffer : m_buffers) {
+                        if (&buffer == m_shown)
+                            buffer.idle = true;
+                    }
+                }
+            }
         } else if (generic.event_type == XCB_PRESENT_IDLE_NOTIFY) {
             const auto& idle = reinterpret_cast<const xcb_present_idle_notify_event_t&>(event);
             for (Buffer& buffer : m_buffers) {

@@ -153,6 +153,9 @@ private:
     xcb_key_symbols_t* m_keySymbols = nullptr;
     xcb_generic_event_t* m_kept = nullptr;
     bool m_lost = false;
+    // Whether an end signal may be waiting: at first, and whenever the
+    // wait saw its descriptor readable.
+    bool m_signalMayWait = true;
 
     struct Atoms {
         xcb_atom_t protocols = 0, deleteWindow = 0, netWmName = 0, utf8 = 0, bypassCompositor = 0, state = 0,
@@ -829,12 +832,22 @@ void X11Screen::lost()
 bool X11Screen::dispatchPending()
 {
     bool any = false;
-    if (takeEndSignal()) {
-        any = true;
-        Application->dispatch([this] { m_events->screenCloseRequested(); });
+    if (m_signalMayWait) {
+        m_signalMayWait = false;
+        if (takeEndSignal()) {
+            any = true;
+            Application->dispatch([this] { m_events->screenCloseRequested(); });
+        }
     }
+    // The socket is read once; what that brought is then taken from XCB's
+    // queue.
+    bool read = false;
     for (;;) {
-        xcb_generic_event_t* event = m_kept ? m_kept : xcb_poll_for_event(m_connection);
+        xcb_generic_event_t* event = m_kept;
+        if (!event) {
+            event = read ? xcb_poll_for_queued_event(m_connection) : xcb_poll_for_event(m_connection);
+            read = true;
+        }
         m_kept = nullptr;
         if (!event)
             break;
@@ -883,7 +896,8 @@ void X11Screen::waitForEvents(std::optional<int> timeoutMs)
     if (const std::optional<int> own = ownTimeout(); own && (!timeoutMs || *own < *timeoutMs))
         timeoutMs = own;
     pollfd watched[2] = { { xcb_get_file_descriptor(m_connection), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
-    ::poll(watched, watched[1].fd >= 0 ? 2 : 1, timeoutMs ? *timeoutMs : -1);
+    if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, timeoutMs ? *timeoutMs : -1) > 0 && watched[1].revents)
+        m_signalMayWait = true;
 }
 
 void X11Screen::handle(const xcb_generic_event_t& event)
@@ -972,6 +986,8 @@ bool X11Screen::showError(const std::string& message)
     releaseGrabs();
     const ErrorBoxEnd end = showErrorBox(message, endSignalDescriptor());
     m_boxOpen = false;
+    // The signal that closed the box, if one did, is left for the loop.
+    m_signalMayWait = true;
     if (m_wantGrabs) {
         m_grabsSince = Clock::now();
         takeGrabs();
