@@ -156,6 +156,8 @@ private:
     // Whether an end signal may be waiting: at first, and whenever the
     // wait saw its descriptor readable.
     bool m_signalMayWait = true;
+    // The same for the X connection's socket.
+    bool m_socketMayHave = true;
 
     struct Atoms {
         xcb_atom_t protocols = 0, deleteWindow = 0, netWmName = 0, utf8 = 0, bypassCompositor = 0, state = 0,
@@ -839,14 +841,13 @@ bool X11Screen::dispatchPending()
             Application->dispatch([this] { m_events->screenCloseRequested(); });
         }
     }
-    // The socket is read once; what that brought is then taken from XCB's
-    // queue.
-    bool read = false;
+    // The socket is read once, if the wait found it readable; what that
+    // brought, and what came with replies, is then taken from XCB's queue.
     for (;;) {
         xcb_generic_event_t* event = m_kept;
         if (!event) {
-            event = read ? xcb_poll_for_queued_event(m_connection) : xcb_poll_for_event(m_connection);
-            read = true;
+            event = m_socketMayHave ? xcb_poll_for_event(m_connection) : xcb_poll_for_queued_event(m_connection);
+            m_socketMayHave = false;
         }
         m_kept = nullptr;
         if (!event)
@@ -896,8 +897,10 @@ void X11Screen::waitForEvents(std::optional<int> timeoutMs)
     if (const std::optional<int> own = ownTimeout(); own && (!timeoutMs || *own < *timeoutMs))
         timeoutMs = own;
     pollfd watched[2] = { { xcb_get_file_descriptor(m_connection), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
-    if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, timeoutMs ? *timeoutMs : -1) > 0 && watched[1].revents)
-        m_signalMayWait = true;
+    if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, timeoutMs ? *timeoutMs : -1) > 0) {
+        m_socketMayHave = watched[0].revents != 0;
+        m_signalMayWait = watched[1].revents != 0;
+    }
 }
 
 void X11Screen::handle(const xcb_generic_event_t& event)
