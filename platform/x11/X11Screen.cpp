@@ -13,6 +13,7 @@
 #include "platform/guardian/ScreenGuardian.h"
 #include "platform/x11/DesktopRecord.h"
 #include "platform/x11/Frames.h"
+#include "platform/x11/Grabs.h"
 #include "platform/x11/Randr.h"
 #include "platform/x11/Xcb.h"
 
@@ -40,11 +41,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Another client may hold the keyboard or the pointer for a moment (a menu
-// being closed, a key being held for a shortcut): the saver tries again
-// this often, for this long, as lockers do.
-constexpr milliseconds GrabRetry(20);
-constexpr milliseconds GrabPatience(1000);
 // A window that raises itself over the saver's at every chance would make
 // restacking a busy loop; between ticks it is done at most this often.
 constexpr milliseconds RestackPause(10);
@@ -139,8 +135,7 @@ private:
     xcb_window_t makeCover(const DesktopRect& area);
     void dropCovers();
 
-    void takeGrabs();
-    void releaseGrabs();
+    void takeGrabs(bool force = false);
     void restackNow();
     void giveBack();
     void lost();
@@ -187,13 +182,8 @@ private:
     bool m_coversUp = false;
     bool m_layoutChanged = false;
 
-    // The grabs: wanted while the window is shown, had or not, and since
-    // when they have been tried for.
-    bool m_wantGrabs = false;
-    bool m_keyboard = false;
-    bool m_pointer = false;
-    Clock::time_point m_grabsSince;
-    Clock::time_point m_nextGrab;
+    // Wanted while the window is shown.
+    std::unique_ptr<Grabs> m_grabs;
     bool m_boxOpen = false;
 
     bool m_restack = false;
@@ -218,7 +208,8 @@ X11Screen::~X11Screen()
     setCursorSink({});
     if (!m_connection)
         return;
-    releaseGrabs();
+    if (m_grabs)
+        m_grabs->drop();
     dropCovers();
     giveBack();
     m_frames.reset();
@@ -283,6 +274,7 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
                   width, height };
     makeBlankCursor();
     makeWindow(caption);
+    m_grabs = std::make_unique<Grabs>(m_connection);
     m_keySymbols = xcb_key_symbols_alloc(m_connection);
 
     // The layout of monitors, and every window that comes, goes or is
@@ -433,11 +425,8 @@ void X11Screen::setCursorHidden(bool hidden)
         xcb_change_window_attributes(m_connection, m_window, XCB_CW_CURSOR, &cursor);
     for (const Cover& cover : m_covers)
         xcb_change_window_attributes(m_connection, cover.window, XCB_CW_CURSOR, &cursor);
-    if (m_pointer) {
-        xcb_change_active_pointer_grab(m_connection, cursor, XCB_CURRENT_TIME,
-                                       XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_PRESS
-                                           | XCB_EVENT_MASK_BUTTON_RELEASE);
-    }
+    if (m_grabs)
+        m_grabs->setCursor(cursor);
     xcb_flush(m_connection);
 }
 
@@ -481,17 +470,16 @@ void X11Screen::show()
     mapWindow();
     m_coversUp = true;
     followLayout();
-    m_wantGrabs = true;
-    m_grabsSince = Clock::now();
-    takeGrabs();
+    m_grabs->want(m_window);
+    m_grabs->setCursor(m_cursorHidden ? m_blank : xcb_cursor_t { 0 });
+    takeGrabs(true);
     m_restack = true;
     xcb_flush(m_connection);
 }
 
 void X11Screen::hide()
 {
-    m_wantGrabs = false;
-    releaseGrabs();
+    m_grabs->drop();
     m_coversUp = false;
     dropCovers();
     if (m_mapped) {
@@ -635,62 +623,15 @@ void X11Screen::giveBack()
         m_record->remove();
 }
 
-void X11Screen::takeGrabs()
+void X11Screen::takeGrabs(bool force)
 {
-    if (!m_wantGrabs || m_boxOpen || !m_mapped || m_lost || (m_keyboard && m_pointer))
+    if (m_boxOpen || !m_mapped || m_lost || m_grabs->take(force) != Grabs::State::GivenUp)
         return;
-    std::optional<xcb_grab_keyboard_cookie_t> keyboard;
-    std::optional<xcb_grab_pointer_cookie_t> pointer;
-    if (!m_keyboard)
-        keyboard = xcb_grab_keyboard(m_connection, 0, m_window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    if (!m_pointer) {
-        pointer = xcb_grab_pointer(m_connection, 0, m_window,
-                                   XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_PRESS
-                                       | XCB_EVENT_MASK_BUTTON_RELEASE,
-                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-                                   m_cursorHidden ? m_blank : xcb_cursor_t { 0 }, XCB_CURRENT_TIME);
-    }
-    std::uint8_t keyboardStatus = XCB_GRAB_STATUS_SUCCESS;
-    std::uint8_t pointerStatus = XCB_GRAB_STATUS_SUCCESS;
-    if (keyboard) {
-        auto answer = reply<xcb_grab_keyboard_reply_t>(m_connection, xcb_grab_keyboard_reply, *keyboard);
-        keyboardStatus = answer ? answer->status : std::uint8_t { XCB_GRAB_STATUS_NOT_VIEWABLE };
-        m_keyboard = keyboardStatus == XCB_GRAB_STATUS_SUCCESS;
-    }
-    if (pointer) {
-        auto answer = reply<xcb_grab_pointer_reply_t>(m_connection, xcb_grab_pointer_reply, *pointer);
-        pointerStatus = answer ? answer->status : std::uint8_t { XCB_GRAB_STATUS_NOT_VIEWABLE };
-        m_pointer = pointerStatus == XCB_GRAB_STATUS_SUCCESS;
-    }
-    if (m_keyboard && m_pointer)
-        return;
-    if (Clock::now() - m_grabsSince < GrabPatience) {
-        m_nextGrab = Clock::now() + GrabRetry;
-        return;
-    }
     // A saver that cannot have every key and movement could not be ended
     // by the user: it gives the screen back instead.
-    m_wantGrabs = false;
-    auto holder = [](std::uint8_t status) {
-        return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN ? "another program holds it"
-                                                                                                : "the server refused it";
-    };
-    reportCause(std::string("the ") + (m_keyboard ? "pointer" : "keyboard") + " cannot be had: "
-                + holder(m_keyboard ? pointerStatus : keyboardStatus));
+    reportCause(m_grabs->why());
     ExitCode = EXIT_FAILURE;
     Application->dispatch([this] { m_events->screenCloseRequested(); });
-}
-
-void X11Screen::releaseGrabs()
-{
-    if (!m_connection)
-        return;
-    if (m_keyboard)
-        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
-    if (m_pointer)
-        xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
-    m_keyboard = m_pointer = false;
-    xcb_flush(m_connection);
 }
 
 bool X11Screen::isOurs(xcb_window_t window) const
@@ -864,8 +805,7 @@ bool X11Screen::dispatchPending()
         followLayout();
     if (m_restack && Clock::now() - m_lastRestack >= RestackPause)
         restackNow();
-    if (m_wantGrabs && !(m_keyboard && m_pointer) && Clock::now() >= m_nextGrab)
-        takeGrabs();
+    takeGrabs();
     xcb_flush(m_connection);
     return any;
 }
@@ -880,8 +820,8 @@ std::optional<int> X11Screen::ownTimeout() const
     };
     if (m_restack)
         consider(m_lastRestack + RestackPause);
-    if (m_wantGrabs && !(m_keyboard && m_pointer))
-        consider(m_nextGrab);
+    if (const std::optional<Clock::time_point> next = m_grabs ? m_grabs->nextTry() : std::nullopt)
+        consider(*next);
     return soonest;
 }
 
@@ -945,11 +885,8 @@ void X11Screen::handle(const xcb_generic_event_t& event)
         const auto& unmap = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
         if (unmap.event == unmap.window && isOurs(unmap.window) && m_coversUp && !m_boxOpen) {
             xcb_map_window(m_connection, unmap.window);
-            if (unmap.window == m_window) {
-                m_keyboard = m_pointer = false;
-                m_grabsSince = Clock::now();
-                m_nextGrab = m_grabsSince;
-            }
+            if (unmap.window == m_window)
+                m_grabs->forget();
             m_restack = true;
         }
         break;
@@ -986,15 +923,13 @@ bool X11Screen::showError(const std::string& message)
     // while it is open: the grabs are let go and nothing is restacked
     // until it closes.
     m_boxOpen = true;
-    releaseGrabs();
+    m_grabs->pause();
     const ErrorBoxEnd end = showErrorBox(message, endSignalDescriptor());
     m_boxOpen = false;
     // The signal that closed the box, if one did, is left for the loop.
     m_signalMayWait = true;
-    if (m_wantGrabs) {
-        m_grabsSince = Clock::now();
-        takeGrabs();
-    }
+    m_grabs->again();
+    takeGrabs(true);
     m_restack = true;
     xcb_flush(m_connection);
     return end != ErrorBoxEnd::Unavailable;
