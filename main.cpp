@@ -4,8 +4,8 @@
 #include "platform/controls/DialogModule.h"
 #include "platform/display/FullScreenForm.h"
 #include "platform/display/Screen.h"
-#include "platform/sdl/Sdl.h"
 #include "platform/wayland/Wayland.h"
+#include "platform/x11/X11.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::unique_ptr<platform::Screen> sessionScreen()
 {
     if (std::unique_ptr<platform::Screen> screen = platform::wayland::connectScreen())
         return screen;
-    return platform::sdl::makeScreen();
+    return platform::x11::makeScreen();
 }
 
 } // namespace
@@ -23,6 +23,9 @@ std::unique_ptr<platform::Screen> sessionScreen()
 int main(int argc, char* argv[])
 {
     platform::holdEndSignals();
+    // Before anything else, in either mode: a saver that died with its
+    // guardian may have left the desktop in its mode.
+    platform::x11::recoverDesktop();
     platform::FullScreenForm::setScreenFactory(sessionScreen);
     platform::useDialogModule();
     return platform::runProgram(Project1, argc, argv);

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Our saver beside two of XScreenSaver's hacks that do much the same work
 # at the same 60 ms tick: blitspin (a picture turned in steps) and
-# rotzoomer (a picture turned and zoomed). On one Xvfb at 640x480x16 each
-# runs alone in turn, in interleaved rounds, so that whatever else loads
-# the machine falls on all three alike; then our saver alone at
-# 1024x768x24. Prints each run's CPU (share of one core over the measured
-# seconds, from the scheduler's own nanosecond count) and peak RSS, the
-# medians, and our ratio to each peer.
+# rotzoomer (a picture turned and zoomed). On one Xvfb at 640x480x16, then
+# on one at 1024x768x24, each runs alone in turn, in interleaved rounds, so
+# that whatever else loads the machine falls on all three alike. Prints
+# each run's CPU (share of one core over the measured seconds, from the
+# scheduler's own nanosecond count), the X server's CPU over the same
+# seconds (it does the copies a client asks for, so it counts too) and the
+# program's peak RSS; then the medians, and our ratio to each peer, CPU
+# counted with the server's.
 #
 #   bench/peers.sh [ROUNDS [SECONDS]]     (3 rounds of 10 s by default)
 #
@@ -40,9 +42,9 @@ cpu_ns() {
 }
 
 # Runs one program for a warm-up and the measured seconds; appends
-# "CPU-percent peak-kB" to the results file of its name.
+# "CPU-percent peak-kB server-CPU-percent" to the results file of its name.
 measure() {
-    local name=$1 geometry=$2 pid c0 c1 peak
+    local name=$1 geometry=$2 pid c0 c1 s0 s1 peak
     shift 2
     env --default-signal=INT "$@" >/dev/null 2>"$E2E_TMP/$name.err" &
     pid=$!
@@ -51,15 +53,19 @@ measure() {
     sleep 2
     process_gone "$pid" && fail "$name ended early: $(cat "$E2E_TMP/$name.err")"
     c0=$(cpu_ns "$pid")
+    s0=$(cpu_ns "$server")
     sleep "$seconds"
     c1=$(cpu_ns "$pid")
+    s1=$(cpu_ns "$server")
     peak=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
     kill -TERM "$pid"
     wait_exit "$pid" 5 || fail "$name did not end on SIGTERM"
-    awk -v d=$((c1 - c0)) -v s="$seconds" -v p="$peak" 'BEGIN { printf "%.2f %d\n", d / 1e7 / s, p }' \
+    awk -v d=$((c1 - c0)) -v ds=$((s1 - s0)) -v s="$seconds" -v p="$peak" \
+        'BEGIN { printf "%.2f %d %.2f\n", d / 1e7 / s, p, ds / 1e7 / s }' \
         | tee -a "$E2E_TMP/$name@$geometry" | {
-        read -r cpu kb
-        printf '  %-10s %-12s CPU %5.2f %%  peak RSS %5.1f MB\n' "$name" "$geometry" "$cpu" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')"
+        read -r cpu kb xcpu
+        printf '  %-10s %-12s CPU %5.2f %% + server %5.2f %%  peak RSS %5.1f MB\n' "$name" "$geometry" "$cpu" "$xcpu" \
+            "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')"
     }
 }
 
@@ -70,37 +76,36 @@ stop_server() {
 
 col() { awk -v c="$1" '{ print $c }' "$2" | median; }
 
-start_xvfb 640x480x16
-for round in $(seq "$rounds"); do
-    echo "round $round of $rounds"
-    measure vantaline 640x480x16 "$VANTALINE" /S
-    [ -z "${BEFORE:-}" ] || measure earlier 640x480x16 "$BEFORE" /S
-    measure blitspin 640x480x16 "$hacks/blitspin" -root -delay 60000
-    measure rotzoomer 640x480x16 "$hacks/rotzoomer" -root -delay 60000
+for geometry in 640x480x16 1024x768x24; do
+    start_xvfb "$geometry"
+    server=${E2E_PIDS[-1]}
+    for round in $(seq "$rounds"); do
+        echo "$geometry: round $round of $rounds"
+        measure vantaline "$geometry" "$VANTALINE" /S
+        [ -z "${BEFORE:-}" ] || measure earlier "$geometry" "$BEFORE" /S
+        measure blitspin "$geometry" "$hacks/blitspin" -root -delay 60000
+        measure rotzoomer "$geometry" "$hacks/rotzoomer" -root -delay 60000
+    done
+    stop_server
 done
-stop_server
-start_xvfb 1024x768x24
-for round in $(seq "$rounds"); do
-    measure vantaline 1024x768x24 "$VANTALINE" /S
-    [ -z "${BEFORE:-}" ] || measure earlier 1024x768x24 "$BEFORE" /S
-done
-stop_server
 
-echo "medians over $rounds rounds of $seconds s:"
-runs=(vantaline@640x480x16 blitspin@640x480x16 rotzoomer@640x480x16 vantaline@1024x768x24)
-[ -z "${BEFORE:-}" ] || runs+=(earlier@640x480x16 earlier@1024x768x24)
-for run in "${runs[@]}"; do
-    printf '  %-22s CPU %5.2f %%  peak RSS %5.1f MB\n' "$run" "$(col 1 "$E2E_TMP/$run")" \
-        "$(col 2 "$E2E_TMP/$run" | awk '{ print $1 / 1024 }')"
-done
+echo "medians over $rounds rounds of $seconds s (load average: $(cut -d' ' -f1-3 /proc/loadavg)):"
 ours=(vantaline)
 [ -z "${BEFORE:-}" ] || ours+=(earlier)
-for own in "${ours[@]}"; do
-    own_cpu=$(col 1 "$E2E_TMP/$own@640x480x16")
-    own_rss=$(col 2 "$E2E_TMP/$own@640x480x16")
-    for peer in blitspin rotzoomer; do
-        awk -v oc="$own_cpu" -v orss="$own_rss" -v pc="$(col 1 "$E2E_TMP/$peer@640x480x16")" \
-            -v prss="$(col 2 "$E2E_TMP/$peer@640x480x16")" -v own="$own" -v name="$peer" \
-            'BEGIN { printf "  %s / %-10s CPU %.2f  peak RSS %.2f\n", own, name, (pc > 0 ? oc / pc : 0), orss / prss }'
+for geometry in 640x480x16 1024x768x24; do
+    for name in "${ours[@]}" blitspin rotzoomer; do
+        run="$E2E_TMP/$name@$geometry"
+        printf '  %-10s %-12s CPU %5.2f %% + server %5.2f %% = %5.2f %%  peak RSS %5.1f MB\n' "$name" "$geometry" \
+            "$(col 1 "$run")" "$(col 3 "$run")" "$(awk '{ print $1 + $3 }' "$run" | median)" \
+            "$(col 2 "$run" | awk '{ print $1 / 1024 }')"
+    done
+    for own in "${ours[@]}"; do
+        for peer in blitspin rotzoomer; do
+            awk -v oc="$(awk '{ print $1 + $3 }' "$E2E_TMP/$own@$geometry" | median)" \
+                -v orss="$(col 2 "$E2E_TMP/$own@$geometry")" \
+                -v pc="$(awk '{ print $1 + $3 }' "$E2E_TMP/$peer@$geometry" | median)" \
+                -v prss="$(col 2 "$E2E_TMP/$peer@$geometry")" -v own="$own" -v name="$peer" -v g="$geometry" \
+                'BEGIN { printf "  %s / %-10s %-12s CPU with the server %.2f  peak RSS %.2f\n", own, name, g, (pc > 0 ? oc / pc : 0), orss / prss }'
+        done
     done
 done

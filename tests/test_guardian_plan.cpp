@@ -1,5 +1,6 @@
 // What the guardian puts back after the saver died: only what the saver
 // changed and nobody changed after it, in an order the server accepts.
+#include "platform/guardian/ConfigText.h"
 #include "platform/guardian/RestorePlan.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,65 @@ TEST(GuardianPlan, ThePrimaryOutputGoesBackOnlyIfTheSaverChangedIt)
     userPrimary.primary = 0;
     EXPECT_EQ(describe(planRestore(twoDesktop, &saverPrimary, saverPrimary)), "crtc 0 1024x768+0+0; primary 0");
     EXPECT_EQ(describe(planRestore(twoDesktop, &saverPrimary, userPrimary)), "crtc 0 1024x768+0+0");
+}
+
+} // namespace
+
+// What a saver records of the desktop, for a later start to put back when
+// the saver and its guardian both died: read back exactly, and nothing
+// from a record cut short or spoilt.
+namespace {
+
+TEST(DesktopRecord, ReadsBackWhatWasWritten)
+{
+    ScreenConfig turned = twoSaver;
+    turned.crtcs[1].rotation = 2;
+    turned.crtcs[1].outputs = { Out1, Out0 + 7 };
+    const guardian::DesktopRecordData record { twoDesktop, turned };
+    const std::optional<guardian::DesktopRecordData> back = guardian::parseRecordText(guardian::recordText(record));
+    ASSERT_TRUE(back);
+    for (const auto& [written, read] : { std::pair { &record.original, &back->original }, { &record.saverSet, &back->saverSet } }) {
+        EXPECT_EQ(read->width, written->width);
+        EXPECT_EQ(read->mmHeight, written->mmHeight);
+        EXPECT_EQ(read->primary, written->primary);
+        ASSERT_EQ(read->crtcs.size(), written->crtcs.size());
+        for (std::size_t i = 0; i < read->crtcs.size(); ++i) {
+            EXPECT_TRUE(read->crtcs[i].sameAs(written->crtcs[i])) << "crtc " << i;
+            EXPECT_EQ(read->crtcs[i].width, written->crtcs[i].width);
+        }
+    }
+    // Put back from the record as from the guardian's memory: the turn and
+    // the second output count as the saver's too.
+    EXPECT_EQ(describe(planRestore(back->original, &back->saverSet, turned)), "crtc 0 1024x768+0+0; crtc 1 1024x768+1024+0");
+    EXPECT_EQ(describe(planRestore(back->original, &back->saverSet, twoSaver)), "crtc 0 1024x768+0+0")
+        << "what is no longer as the record says stays";
+}
+
+TEST(DesktopRecord, NothingFromJunk)
+{
+    const std::string whole = guardian::recordText({ desktop, saverMode });
+    const std::string junk[] = {
+        "",
+        whole.substr(0, whole.size() - 1), // the last line cut short
+        whole.substr(0, whole.find("set")), // no saver's configuration
+        "vantaline desktop record 2\n" + whole.substr(whole.find('\n') + 1),
+        whole + "crtc 1 2 3 4 5 6 7 0\n", // more than it says
+        [&] {
+            std::string text = whole;
+            text.replace(text.find("crtc ") + 5, 2, "x2");
+            return text;
+        }(),
+        [&] {
+            std::string text = whole;
+            text.replace(text.find("original 1024"), 13, "original -1024");
+            return text;
+        }(),
+    };
+    for (const std::string& text : junk) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(guardian::parseRecordText(text));
+    }
+    EXPECT_TRUE(guardian::parseRecordText(whole)) << "the whole record itself is read";
 }
 
 } // namespace

@@ -402,8 +402,8 @@ TEST_F(SaverWindowTest, DestroyingTheWindowFinalisesTheDisplay)
 }
 
 // The real loop: what the display's set-up reports is dispatched before the
-// first tick, so a pointer position from that moment (SDL reports one in the
-// window's coordinates before it went full screen) never becomes the
+// first tick, so a pointer position from that moment (a toolkit may report
+// one in the window's coordinates before it went full screen) never becomes the
 // reference that the next small real movement would then leave.
 TEST_F(SaverWindowTest, SetUpEventsAreHandledBeforeTheFirstTick)
 {

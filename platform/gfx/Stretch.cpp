@@ -232,6 +232,32 @@ void NearestStretch::copy(const Surface16& source, std::uint8_t* dest, int width
     m_previousPitch = pitchBytes;
 }
 
+StretchArea NearestStretch::wholeBlocks(StretchArea area, int width) const
+{
+    // The pixels a block adds round the edges are written with the values
+    // the source gives them.
+    if (m_blockPixels) {
+        area.left = area.left / m_blockPixels * m_blockPixels;
+        area.right = std::min(width, (area.right + m_blockPixels - 1) / m_blockPixels * m_blockPixels);
+    }
+    return area;
+}
+
+// The destination area under the source pixels that differ from the kept
+// frame, which then takes the source's changed rows. Sizes prepared, a
+// frame kept.
+StretchArea NearestStretch::changedArea(const Surface16& source, int width)
+{
+    int sourceLeft, sourceTop, sourceRight, sourceBottom;
+    if (!findChanges(source, sourceLeft, sourceTop, sourceRight, sourceBottom))
+        return {};
+    StretchArea area { firstAtLeast(m_columns, sourceLeft), firstAtLeast(m_rows, sourceTop),
+                       firstAtLeast(m_columns, sourceRight + 1), firstAtLeast(m_rows, sourceBottom + 1) };
+    keep(source, sourceTop, sourceBottom + 1);
+    area = wholeBlocks(area, width);
+    return area.empty() ? StretchArea {} : area;
+}
+
 StretchArea NearestStretch::copyChanged(const Surface16& source, std::uint8_t* dest, int width, int height,
                                         int pitchBytes, int bytesPerPixel, const std::vector<std::uint32_t>* paletteTable)
 {
@@ -243,25 +269,58 @@ StretchArea NearestStretch::copyChanged(const Surface16& source, std::uint8_t* d
         copy(source, dest, width, height, pitchBytes, bytesPerPixel, paletteTable);
         return { 0, 0, width, height };
     }
-    int sourceLeft, sourceTop, sourceRight, sourceBottom;
-    if (!findChanges(source, sourceLeft, sourceTop, sourceRight, sourceBottom))
-        return {};
-    StretchArea area { firstAtLeast(m_columns, sourceLeft), firstAtLeast(m_rows, sourceTop),
-                       firstAtLeast(m_columns, sourceRight + 1), firstAtLeast(m_rows, sourceBottom + 1) };
-    // Whole blocks only: the pixels a block adds round the edges are
-    // written with the values they already have.
-    if (m_blockPixels) {
-        area.left = area.left / m_blockPixels * m_blockPixels;
-        area.right = std::min(width, (area.right + m_blockPixels - 1) / m_blockPixels * m_blockPixels);
-    }
+    const StretchArea area = changedArea(source, width);
     if (!area.empty())
         stretchArea(source, dest, pitchBytes, palette, m_columns[static_cast<std::size_t>(area.left)],
                     m_columns[static_cast<std::size_t>(area.right - 1)], area.top, area.bottom, area.left,
                     area.right);
-    else
-        area = {};
-    keep(source, sourceTop, sourceBottom + 1);
     return area;
+}
+
+StretchArea NearestStretch::changes(const Surface16& source, int width, int height, int bytesPerPixel,
+                                    const std::vector<std::uint32_t>* palette)
+{
+    if (source.empty() || width <= 0 || height <= 0)
+        return {};
+    prepare(source.width(), source.height(), width, height, bytesPerPixel, palette != nullptr);
+    // The destination pointer plays no part here: each destination keeps
+    // track of what it missed.
+    m_previousDest = nullptr;
+    if (!m_havePrevious) {
+        keep(source, 0, source.height());
+        return { 0, 0, width, height };
+    }
+    return changedArea(source, width);
+}
+
+StretchArea NearestStretch::copyArea(const Surface16& source, std::uint8_t* dest, int width, int height,
+                                     int pitchBytes, int bytesPerPixel, const std::vector<std::uint32_t>* paletteTable,
+                                     StretchArea area)
+{
+    const std::uint32_t* palette = paletteTable ? paletteTable->data() : nullptr;
+    if (source.empty() || width <= 0 || height <= 0)
+        return {};
+    prepare(source.width(), source.height(), width, height, bytesPerPixel, palette != nullptr);
+    area.left = std::max(area.left, 0);
+    area.top = std::max(area.top, 0);
+    area.right = std::min(area.right, width);
+    area.bottom = std::min(area.bottom, height);
+    area = wholeBlocks(area, width);
+    if (area.empty())
+        return {};
+    stretchArea(source, dest, pitchBytes, palette, m_columns[static_cast<std::size_t>(area.left)],
+                m_columns[static_cast<std::size_t>(area.right - 1)], area.top, area.bottom, area.left, area.right);
+    return area;
+}
+
+StretchArea StretchArea::united(const StretchArea& other) const
+{
+    if (empty())
+        return other;
+    if (other.empty())
+        return *this;
+    return { std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+             std::max(bottom, other.bottom) };
 }
 
 } // namespace platform

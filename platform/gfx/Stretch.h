@@ -12,6 +12,8 @@ namespace platform {
 struct StretchArea {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool empty() const { return right <= left || bottom <= top; }
+    // The smallest area holding both.
+    StretchArea united(const StretchArea& other) const;
 };
 
 // The nearest-neighbour stretch of a small drawing surface to the screen,
@@ -45,12 +47,28 @@ public:
     // were lost, say).
     void forget() { m_havePrevious = false; }
 
+    // For destinations that take turns (the buffers of a swap chain), each
+    // of which missed the frames that went to the others: changes() keeps
+    // the source as the previous frame and says which part of the
+    // destination differs from the previous frame's, without writing
+    // anything (the whole destination the first time, after a change of
+    // size or palette, or after forget()); copyArea() writes a part of a
+    // destination from the source, widened to whole blocks, and returns
+    // the part written. A destination is up to date once every area said
+    // since it was last written has been written into it.
+    StretchArea changes(const Surface16& source, int width, int height, int bytesPerPixel,
+                        const std::vector<std::uint32_t>* palette = nullptr);
+    StretchArea copyArea(const Surface16& source, std::uint8_t* dest, int width, int height, int pitchBytes,
+                         int bytesPerPixel, const std::vector<std::uint32_t>* palette, StretchArea area);
+
 private:
     void prepare(int sourceWidth, int sourceHeight, int width, int height, int bytesPerPixel, bool palette);
     void stretchArea(const Surface16& source, std::uint8_t* dest, int pitchBytes, const std::uint32_t* palette,
                      int sourceLeft, int sourceRight, int top, int bottom, int left, int right);
     void keep(const Surface16& source, int top, int bottom);
     bool findChanges(const Surface16& source, int& left, int& top, int& right, int& bottom) const;
+    StretchArea changedArea(const Surface16& source, int width);
+    StretchArea wholeBlocks(StretchArea area, int width) const;
 
     int m_sourceWidth = 0, m_sourceHeight = 0, m_width = 0, m_height = 0, m_bytes = 0;
     bool m_palette = false;

@@ -429,6 +429,14 @@ E2E_MARK="VANTALINE_E2E_RUN=$E2E_TMP"
 # start with it ignored, as a terminal's Ctrl+C would never reach them.
 PROGRAM=(env --default-signal=INT "$E2E_MARK")
 
+# The saver's guardian: the process of the program other than the saver.
+guardian_pid() {
+    program_processes | grep -vx "$SAVER_PID" | head -n 1
+}
+guardian_running() {
+    [ -n "$(guardian_pid)" ]
+}
+
 # Fails unless, within a few seconds, no process of the program is left.
 expect_nothing_left() {
     wait_until 5 nothing_left ||

@@ -22,19 +22,19 @@ case_the_package_holds_what_a_user_needs_and_nothing_else() {
     local wanted unexpected
     for wanted in ./usr/bin/vantaline ./usr/share/applications/vantaline.desktop \
         ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1 \
-        ./usr/libexec/vantaline/vantaline-guardian; do
+        ./usr/libexec/vantaline/screen-guardian; do
         grep -qx "$wanted" <<<"$FILES" || fail "the package lacks $wanted"
     done
     unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e "^$MODULE\$" -e '^./usr/share/applications/vantaline.desktop$' \
         -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' \
-        -e '^./usr/libexec/vantaline/vantaline-guardian$' <<<"$FILES") || :
+        -e '^./usr/libexec/vantaline/screen-guardian$' <<<"$FILES") || :
     [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
 }
 
 case_the_package_depends_on_what_it_runs_with() {
     local depends wanted
     depends=$(dpkg-deb -f "$DEB" Depends)
-    for wanted in libsdl2-2.0-0 libqt6widgets6 fonts-liberation2 libxrandr2; do
+    for wanted in libxcb-present0 libxcb-randr0 libwayland-client0 libxkbcommon0 libqt6widgets6 fonts-liberation2; do
         grep -q "$wanted" <<<"$depends" || fail "the package does not depend on $wanted: $depends"
     done
 }
@@ -85,7 +85,7 @@ case_the_unpacked_guardian_gives_the_mode_back_after_a_kill() {
     VANTALINE="$root/usr/bin/vantaline" start_saver
     [ "$(current_mode)" = 640x480 ] || fail "the installed saver runs in $(current_mode)"
     guardian=$(program_processes | grep -vx "$SAVER_PID") || fail "the installed saver has no guardian"
-    [ "$(readlink "/proc/$guardian/exe")" = "$root/usr/libexec/vantaline/vantaline-guardian" ] ||
+    [ "$(readlink "/proc/$guardian/exe")" = "$root/usr/libexec/vantaline/screen-guardian" ] ||
         fail "the installed saver's guardian is $(readlink "/proc/$guardian/exe")"
     kill -KILL "$SAVER_PID"
     wait_exit "$SAVER_PID" 3 || fail "the installed saver outlived SIGKILL"

@@ -16,14 +16,6 @@ setup() {
     RUNNING=$(sed 's/^\(DUMMY0\) [0-9x+]*/\1 640x480+0+0/' <<<"$DESKTOP")
 }
 
-# The saver's guardian: the process of the program other than the saver.
-guardian_pid() {
-    program_processes | grep -vx "$SAVER_PID" | head -n 1
-}
-guardian_running() {
-    [ -n "$(guardian_pid)" ]
-}
-
 # Kills the saver with the signal at a moment (as soon as its guardian runs,
 # before any mode change; as soon as its mode is in effect; or once it has
 # drawn frames) and expects the desktop's layout back within a second.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/display/DisplayMode.h"
+#include "platform/display/MonitorLayout.h"
+#include "platform/guardian/RestorePlan.h"
+
+#include <cstdint>
+#include <vector>
+
+// The decisions about the screen's RandR configuration that the X11
+// back-end carries out: which monitor is the saver's, what its mode change
+// makes of the whole screen, whether it took, and where the monitors lie.
+// Plain data in, plain data out.
+namespace platform {
+
+using guardian::CrtcConfig;
+using guardian::ScreenConfig;
+
+// A mode an output offers, as the server lists it.
+struct RandrMode {
+    guardian::Id id = 0;
+    DisplayMode size;
+};
+
+// A mode's refresh rate, rounded to whole Hz, as the usual tools work it
+// out from its timings; 0 where the timings are missing.
+int refreshRate(std::uint32_t dotClock, unsigned hTotal, unsigned vTotal, bool doubleScan, bool interlace);
+
+// The area a CRTC covers on the screen in a mode of the given size.
+void setModeSize(CrtcConfig& crtc, unsigned width, unsigned height);
+
+// The CRTC that shows the saver: the one driving the primary output, else
+// the one driving the first lit output in the server's order of outputs.
+// Null if nothing is lit.
+const CrtcConfig* saverCrtc(const ScreenConfig& config, const std::vector<guardian::Id>& outputOrder);
+
+// The configuration with one CRTC switched to a mode at its own place, and
+// the screen sized to hold exactly the lit CRTCs, as xrandr sizes it, at
+// the pixel density it had.
+ScreenConfig withMode(const ScreenConfig& config, guardian::Id crtc, guardian::Id mode, unsigned width,
+                      unsigned height);
+
+// Whether a configuration read back shows the CRTC lit in the mode.
+bool modeTook(const ScreenConfig& now, guardian::Id crtc, guardian::Id mode);
+
+// The area of each lit CRTC: the monitors, in the server's order.
+std::vector<DesktopRect> monitorAreas(const ScreenConfig& config);
+
+// The place of a CRTC on the desktop.
+inline DesktopRect crtcArea(const CrtcConfig& crtc)
+{
+    return { crtc.x, crtc.y, static_cast<int>(crtc.width), static_cast<int>(crtc.height) };
+}
+
+} // namespace platform

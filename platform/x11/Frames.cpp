@@ -1,0 +1,394 @@
+#include "platform/x11/Frames.h"
+
+#include "platform/x11/Xcb.h"
+
+#include <xcb/present.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+
+namespace platform::x11 {
+
+namespace {
+
+// A channel of 5 or 6 bits widened to 8 the usual way, then put where the
+// visual's mask wants it.
+std::uint32_t channel(std::uint32_t value8, std::uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const std::uint32_t scaled = bits <= 8 ? value8 >> (8 - bits) : value8 << (bits - 8);
+    return (scaled << shift) & mask;
+}
+
+std::uint32_t swapped(std::uint32_t value, int bytes)
+{
+    std::uint32_t out = 0;
+    for (int i = 0; i < bytes; ++i)
+        out |= ((value >> (8 * i)) & 0xFF) << (8 * (bytes - 1 - i));
+    return out;
+}
+
+} // namespace
+
+Frames::Frames(xcb_connection_t* connection, const xcb_screen_t& screen, const FrameExtensions& extensions)
+    : m_connection(connection)
+    , m_screen(screen)
+    , m_extensions(extensions)
+{
+}
+
+Frames::~Frames()
+{
+    release();
+}
+
+bool Frames::makeFormat(std::string* why)
+{
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    int bitsPerPixel = 0;
+    int pad = 0;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
+        if (formats.data->depth == m_screen.root_depth) {
+            bitsPerPixel = formats.data->bits_per_pixel;
+            pad = formats.data->scanline_pad;
+        }
+    }
+    const xcb_visualtype_t* visual = nullptr;
+    for (auto depths = xcb_screen_allowed_depths_iterator(&m_screen); depths.rem && !visual; xcb_depth_next(&depths)) {
+        if (depths.data->depth != m_screen.root_depth)
+            continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == m_screen.root_visual)
+                visual = visuals.data;
+        }
+    }
+    const bool direct = visual
+        && (visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR || visual->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
+    if (!direct || bitsPerPixel < 16 || bitsPerPixel > 32 || bitsPerPixel % 8 || pad <= 0) {
+        if (why) {
+            *why = "the screen's pixel format is not supported: depth " + std::to_string(m_screen.root_depth) + ", "
+                + std::to_string(bitsPerPixel) + " bits a pixel" + (direct ? "" : ", not true colour");
+        }
+        return false;
+    }
+    m_bytesPerPixel = bitsPerPixel / 8;
+    m_pitch = (m_width * bitsPerPixel + pad - 1) / pad * pad / 8;
+
+    const bool sameOrder = (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) == (std::endian::native == std::endian::little);
+    m_palette.clear();
+    if (m_bytesPerPixel == 2 && visual->red_mask == 0xF800 && visual->green_mask == 0x07E0
+        && visual->blue_mask == 0x001F && sameOrder)
+        return true;
+    // Every RGB565 value once, in the screen's format.
+    m_palette.resize(65536);
+    for (std::uint32_t value = 0; value < 65536; ++value) {
+        const std::uint32_t r = ((value >> 11) << 3) | (value >> 13);
+        const std::uint32_t g = (((value >> 5) & 63) << 2) | ((value >> 9) & 3);
+        const std::uint32_t b = ((value & 31) << 3) | ((value >> 2) & 7);
+        std::uint32_t pixel = channel(r, visual->red_mask) | channel(g, visual->green_mask) | channel(b, visual->blue_mask);
+        m_palette[value] = sameOrder ? pixel : swapped(pixel, m_bytesPerPixel);
+    }
+    return true;
+}
+
+bool Frames::makeShared(int buffers, std::string* why)
+{
+    const std::size_t frameBytes = static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height);
+    m_mappedBytes = frameBytes * static_cast<std::size_t>(buffers);
+    m_memory = ::memfd_create("vantaline-frames", MFD_CLOEXEC);
+    if (m_memory < 0 || ::ftruncate(m_memory, static_cast<off_t>(m_mappedBytes)) != 0) {
+        if (why)
+            *why = "no shared memory for the frames";
+        releaseShared();
+        return false;
+    }
+    void* mapped = ::mmap(nullptr, m_mappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_memory, 0);
+    if (mapped == MAP_FAILED) {
+        if (why)
+            *why = "the frames' shared memory cannot be mapped";
+        releaseShared();
+        return false;
+    }
+    m_mapped = static_cast<std::uint8_t*>(mapped);
+    // XCB closes the descriptor it sends.
+    const int sent = ::dup(m_memory);
+    m_segment = xcb_generate_id(m_connection);
+    if (sent < 0 || !succeeded(m_connection, xcb_shm_attach_fd_checked(m_connection, m_segment, sent, 0), "ShmAttachFd", why)) {
+        m_segment = 0;
+        releaseShared();
+        return false;
+    }
+    for (int i = 0; i < buffers; ++i) {
+        Buffer buffer;
+        buffer.pixels = m_mapped + frameBytes * static_cast<std::size_t>(i);
+        buffer.stale = { 0, 0, m_width, m_height };
+        m_buffers.push_back(buffer);
+    }
+    return true;
+}
+
+void Frames::releaseShared()
+{
+    if (m_segment) {
+        xcb_shm_detach(m_connection, m_segment);
+        m_segment = 0;
+    }
+    if (m_mapped) {
+        ::munmap(m_mapped, m_mappedBytes);
+        m_mapped = nullptr;
+    }
+    if (m_memory >= 0) {
+        ::close(m_memory);
+        m_memory = -1;
+    }
+}
+
+bool Frames::make(xcb_window_t window, int width, int height, std::string* why)
+{
+    release();
+    m_window = window;
+    m_width = width;
+    m_height = height;
+    if (width <= 0 || height <= 0 || !makeFormat(why)) {
+        m_width = m_height = 0;
+        return false;
+    }
+    m_gc = xcb_generate_id(m_connection);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(m_connection, m_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+
+    std::string ignored;
+    bool ready = false;
+    if (m_extensions.present && m_extensions.shmFd && m_extensions.shmPixmaps && makeShared(2, &ignored)) {
+        ready = true;
+        const std::size_t frameBytes = static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height);
+        for (std::size_t i = 0; i < m_buffers.size() && ready; ++i) {
+            m_buffers[i].pixmap = xcb_generate_id(m_connection);
+            ready = succeeded(m_connection,
+                              xcb_shm_create_pixmap_checked(m_connection, m_buffers[i].pixmap, window,
+                                                            static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                                                            m_screen.root_depth, m_segment,
+                                                            static_cast<uint32_t>(frameBytes * i)),
+                              "ShmCreatePixmap", &ignored);
+            if (!ready)
+                m_buffers[i].pixmap = 0;
+        }
+        if (ready) {
+            m_region = xcb_generate_id(m_connection);
+            xcb_xfixes_create_region(m_connection, m_region, 0, nullptr);
+            const xcb_present_event_t events = xcb_generate_id(m_connection);
+            xcb_present_select_input(m_connection, events, window,
+                                     XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY | XCB_PRESENT_EVENT_MASK_IDLE_NOTIFY);
+            m_way = Way::Present;
+        } else {
+            for (Buffer& buffer : m_buffers) {
+                if (buffer.pixmap)
+                    xcb_free_pixmap(m_connection, buffer.pixmap);
+            }
+            m_buffers.clear();
+            releaseShared();
+        }
+    }
+    if (!ready && m_extensions.shmFd && makeShared(1, &ignored)) {
+        ready = true;
+        m_way = Way::ShmPut;
+    }
+    if (!ready) {
+        m_plain.assign(static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height), 0);
+        Buffer buffer;
+        buffer.pixels = m_plain.data();
+        buffer.stale = { 0, 0, m_width, m_height };
+        m_buffers.push_back(buffer);
+        m_way = Way::Put;
+    }
+    m_stretch.forget();
+    m_unsent = {};
+    m_onItsWay = 0;
+    m_putOnItsWay = false;
+    m_shown = nullptr;
+    return true;
+}
+
+void Frames::release()
+{
+    for (Buffer& buffer : m_buffers) {
+        if (buffer.pixmap)
+            xcb_free_pixmap(m_connection, buffer.pixmap);
+    }
+    m_buffers.clear();
+    releaseShared();
+    m_plain.clear();
+    m_plain.shrink_to_fit();
+    if (m_region) {
+        xcb_xfixes_destroy_region(m_connection, m_region);
+        m_region = 0;
+    }
+    if (m_gc) {
+        xcb_free_gc(m_connection, m_gc);
+        m_gc = 0;
+    }
+    m_width = m_height = 0;
+    m_shown = nullptr;
+    m_onItsWay = 0;
+    m_putOnItsWay = false;
+}
+
+void Frames::present(const Surface16& frame)
+{
+    if (!made() || m_onItsWay || m_putOnItsWay)
+        return;
+    const std::vector<std::uint32_t>* palette = m_palette.empty() ? nullptr : &m_palette;
+    const StretchArea changed = m_stretch.changes(frame, m_width, m_height, m_bytesPerPixel, palette);
+    for (Buffer& buffer : m_buffers)
+        buffer.stale = buffer.stale.united(changed);
+    m_unsent = m_unsent.united(changed);
+    if (m_unsent.empty())
+        return;
+    auto idle = std::find_if(m_buffers.begin(), m_buffers.end(), [](const Buffer& b) { return b.idle; });
+    if (idle == m_buffers.end())
+        return;
+    Buffer& buffer = *idle;
+    m_stretch.copyArea(frame, buffer.pixels, m_width, m_height, m_pitch, m_bytesPerPixel, palette, buffer.stale);
+    buffer.stale = {};
+    const StretchArea area = m_unsent;
+    m_unsent = {};
+
+    switch (m_way) {
+    case Way::Present: {
+        const xcb_rectangle_t rectangle { static_cast<int16_t>(area.left), static_cast<int16_t>(area.top),
+                                          static_cast<uint16_t>(area.right - area.left),
+                                          static_cast<uint16_t>(area.bottom - area.top) };
+        xcb_xfixes_set_region(m_connection, m_region, 1, &rectangle);
+        m_onItsWay = ++m_serial ? m_serial : ++m_serial;
+        buffer.idle = false;
+        // Target 0 with no divisor: at the next vertical blank.
+        xcb_present_pixmap(m_connection, m_window, buffer.pixmap, m_onItsWay, XCB_NONE, m_region, 0, 0, XCB_NONE,
+                           XCB_NONE, XCB_NONE, XCB_PRESENT_OPTION_NONE, 0, 0, 0, 0, nullptr);
+        m_shown = &buffer;
+        break;
+    }
+    case Way::ShmPut:
+        // The server reads the shared memory later; the buffer is not
+        // touched again before it says it has.
+        m_putOnItsWay = true;
+        xcb_shm_put_image(m_connection, m_window, m_gc, static_cast<uint16_t>(m_width), static_cast<uint16_t>(m_height),
+                          static_cast<uint16_t>(area.left), static_cast<uint16_t>(area.top),
+                          static_cast<uint16_t>(area.right - area.left), static_cast<uint16_t>(area.bottom - area.top),
+                          static_cast<int16_t>(area.left), static_cast<int16_t>(area.top), m_screen.root_depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 1, m_segment, 0);
+        m_shown = &buffer;
+        break;
+    case Way::Put:
+        putRows(area.top, area.bottom, buffer);
+        m_shown = &buffer;
+        break;
+    }
+}
+
+// Whole rows of a buffer, in as many requests as the server's largest
+// request needs.
+void Frames::putRows(int top, int bottom, const Buffer& buffer)
+{
+    const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(m_connection)) * 4
+        - sizeof(xcb_put_image_request_t);
+    const int perRequest = std::max(1, static_cast<int>(largest / static_cast<std::size_t>(m_pitch)));
+    for (int row = top; row < bottom; row += perRequest) {
+        const int rows = std::min(perRequest, bottom - row);
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, static_cast<uint16_t>(m_width),
+                      static_cast<uint16_t>(rows), 0, static_cast<int16_t>(row), 0, m_screen.root_depth,
+                      static_cast<uint32_t>(rows * m_pitch), buffer.pixels + static_cast<std::ptrdiff_t>(row) * m_pitch);
+    }
+}
+
+void Frames::exposed(int x, int y, int width, int height)
+{
+    if (!made() || !m_shown)
+        return;
+    switch (m_way) {
+    case Way::Present:
+        // The buffer last presented holds the whole of that frame.
+        xcb_copy_area(m_connection, m_shown->pixmap, m_window, m_gc, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height));
+        break;
+    case Way::ShmPut:
+    case Way::Put:
+        // The one buffer may be ahead of the window; the rest goes with
+        // the next frame.
+        m_unsent = m_unsent.united({ x, y, x + width, y + height });
+        if (!m_putOnItsWay) {
+            putRows(std::max(0, y), std::min(m_height, y + height), *m_shown);
+            m_unsent = {};
+        }
+        break;
+    }
+}
+
+void Frames::fallBackToPut()
+{
+    // The server refused what it said it offers: the frames go out with a
+    // plain put from now on, starting whole.
+    m_extensions.present = false;
+    m_extensions.shmFd = false;
+    if (made()) {
+        const xcb_window_t window = m_window;
+        const int width = m_width;
+        const int height = m_height;
+        make(window, width, height, nullptr);
+    }
+}
+
+bool Frames::handle(const xcb_generic_event_t& event)
+{
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (type == 0) {
+        const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+        const xcb_query_extension_reply_t* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
+        const bool ours = (m_extensions.presentOpcode && error.major_code == m_extensions.presentOpcode)
+            || (shm && shm->present && error.major_code == shm->major_opcode);
+        if (ours)
+            fallBackToPut();
+        return ours;
+    }
+    if (type == XCB_GE_GENERIC) {
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (!m_extensions.presentOpcode || generic.extension != m_extensions.presentOpcode)
+            return false;
+        if (generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
+            const auto& complete = reinterpret_cast<const xcb_present_complete_notify_event_t&>(event);
+            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && complete.serial == m_onItsWay) {
+                m_onItsWay = 0;
+                // A pixmap copied (or passed over) is the server's no more,
+                // whether or not its idle notice comes.
+                if (m_shown && complete.mode != XCB_PRESENT_COMPLETE_MODE_FLIP) {
+                    for (Buffer& buffer : m_buffers) {
+                        if (&buffer == m_shown)
+                            buffer.idle = true;
+                    }
+                }
+            }
+        } else if (generic.event_type == XCB_PRESENT_IDLE_NOTIFY) {
+            const auto& idle = reinterpret_cast<const xcb_present_idle_notify_event_t&>(event);
+            for (Buffer& buffer : m_buffers) {
+                if (buffer.pixmap == idle.pixmap)
+                    buffer.idle = true;
+            }
+        }
+        return true;
+    }
+    if (m_extensions.shmEvent && type == m_extensions.shmEvent + XCB_SHM_COMPLETION) {
+        m_putOnItsWay = false;
+        return true;
+    }
+    return false;
+}
+
+} // namespace platform::x11

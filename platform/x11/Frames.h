@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/gfx/Stretch.h"
+#include "platform/gfx/Surface.h"
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::x11 {
+
+// What the server offers for sending frames.
+struct FrameExtensions {
+    bool present = false; // Present 1.0 or later, with XFixes regions
+    bool shmFd = false; // MIT-SHM 1.2: segments passed as descriptors
+    bool shmPixmaps = false; // MIT-SHM pixmaps
+    std::uint8_t presentOpcode = 0;
+    std::uint8_t shmEvent = 0; // the first MIT-SHM event
+};
+
+// The saver window's frames. The drawing surface is stretched into a
+// buffer of the window's size in the screen's own pixel format, only where
+// it changed, and goes out at the next vertical blank: the buffers are
+// MIT-SHM pixmaps shown with the Present extension's PresentPixmap, two of
+// them, each reused once the server says it is idle, and only the changed
+// rectangle is copied to the window. Where the server lacks Present or
+// MIT-SHM pixmaps, the changed rectangle is put straight into the window
+// (from shared memory where the server offers it). A frame still on its
+// way when the next is due holds that one back: nothing piles up.
+class Frames {
+public:
+    Frames(xcb_connection_t* connection, const xcb_screen_t& screen, const FrameExtensions& extensions);
+    ~Frames();
+    Frames(const Frames&) = delete;
+    Frames& operator=(const Frames&) = delete;
+
+    // Makes the buffers for the window at its size. False, with why, if the
+    // screen's pixel format is not one frames can be made in.
+    bool make(xcb_window_t window, int width, int height, std::string* why);
+    void release();
+    bool made() const { return m_width > 0; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Sends what changed since the last frame sent.
+    void present(const Surface16& frame);
+
+    // A part of the window was exposed: its last frame is shown there again.
+    void exposed(int x, int y, int width, int height);
+
+    // Takes the events and errors that concern the frames; true for those.
+    bool handle(const xcb_generic_event_t& event);
+
+    enum class Way { Present, ShmPut, Put };
+    Way way() const { return m_way; }
+
+private:
+    struct Buffer {
+        xcb_pixmap_t pixmap = 0;
+        std::uint8_t* pixels = nullptr;
+        bool idle = true;
+        // What it missed since it was last written.
+        StretchArea stale;
+    };
+
+    bool makeFormat(std::string* why);
+    bool makeShared(int buffers, std::string* why);
+    void releaseShared();
+    void putRows(int top, int bottom, const Buffer& buffer);
+    void fallBackToPut();
+
+    xcb_connection_t* m_connection;
+    const xcb_screen_t& m_screen;
+    FrameExtensions m_extensions;
+    Way m_way = Way::Put;
+
+    xcb_window_t m_window = 0;
+    xcb_gcontext_t m_gc = 0;
+    xcb_xfixes_region_t m_region = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_bytesPerPixel = 0;
+    int m_pitch = 0;
+    std::vector<std::uint32_t> m_palette;
+    NearestStretch m_stretch;
+
+    // The buffers: shared memory mapped here and attached to the server,
+    // or plain memory for puts.
+    std::vector<Buffer> m_buffers;
+    int m_memory = -1;
+    std::uint8_t* m_mapped = nullptr;
+    std::size_t m_mappedBytes = 0;
+    xcb_shm_seg_t m_segment = 0;
+    std::vector<std::uint8_t> m_plain;
+
+    // What the window has not been sent yet, the frame on its way (its
+    // serial, 0 if none) and the buffer the window shows.
+    StretchArea m_unsent;
+    std::uint32_t m_serial = 0;
+    std::uint32_t m_onItsWay = 0;
+    bool m_putOnItsWay = false;
+    const Buffer* m_shown = nullptr;
+};
+
+} // namespace platform::x11

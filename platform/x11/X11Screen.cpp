@@ -1,0 +1,974 @@
+#include "platform/x11/X11.h"
+
+#include "platform/app/Application.h"
+#include "platform/app/Cursor.h"
+#include "platform/app/EndSignals.h"
+#include "platform/app/Exception.h"
+#include "platform/controls/DialogModule.h"
+#include "platform/display/CrtcLayout.h"
+#include "platform/display/FullScreenForm.h"
+#include "platform/display/KeySyms.h"
+#include "platform/display/MonitorLayout.h"
+#include "platform/display/Screen.h"
+#include "platform/guardian/ScreenGuardian.h"
+#include "platform/x11/DesktopRecord.h"
+#include "platform/x11/Frames.h"
+#include "platform/x11/Grabs.h"
+#include "platform/x11/Randr.h"
+#include "platform/x11/Xcb.h"
+
+#include <xcb/present.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xfixes.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::x11 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A window that raises itself over the saver's at every chance would make
+// restacking a busy loop; between ticks it is done at most this often.
+constexpr milliseconds RestackPause(10);
+
+const char* connectionError(int error)
+{
+    switch (error) {
+    case XCB_CONN_ERROR: return "the connection failed";
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED: return "an extension is not supported";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return "out of memory";
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED: return "a request was too long";
+    case XCB_CONN_CLOSED_PARSE_ERR: return "the display's name cannot be read";
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the display has no such screen";
+    default: return "the server cannot be reached";
+    }
+}
+
+// Whether the server is XWayland, as xisxwayland tells: its own extension,
+// or outputs of its name.
+bool onXWayland(xcb_connection_t* connection, const xcb_screen_t& screen)
+{
+    static const char name[] = "XWAYLAND";
+    auto extension = reply<xcb_query_extension_reply_t>(
+        connection, xcb_query_extension_reply, xcb_query_extension(connection, sizeof name - 1, name));
+    if (extension && extension->present)
+        return true;
+    auto resources = reply<xcb_randr_get_screen_resources_current_reply_t>(
+        connection, xcb_randr_get_screen_resources_current_reply,
+        xcb_randr_get_screen_resources_current(connection, screen.root));
+    if (!resources)
+        return false;
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    std::vector<xcb_randr_get_output_info_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_randr_get_output_info(connection, outputs[i], resources->config_timestamp));
+    bool found = false;
+    for (const xcb_randr_get_output_info_cookie_t& cookie : cookies) {
+        auto info = reply<xcb_randr_get_output_info_reply_t>(connection, xcb_randr_get_output_info_reply, cookie);
+        if (info && xcb_randr_get_output_info_name_length(info.get()) >= static_cast<int>(sizeof name - 1)
+            && std::memcmp(xcb_randr_get_output_info_name(info.get()), name, sizeof name - 1) == 0)
+            found = true;
+    }
+    return found;
+}
+
+int millisecondsUntil(Clock::time_point when)
+{
+    const auto left = std::chrono::duration_cast<milliseconds>(when - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+class X11Screen final : public Screen, public EventSource {
+public:
+    ~X11Screen() override;
+
+    void open(const std::string& caption, int width, int height, ScreenEvents& events) override;
+    void show() override;
+    void hide() override;
+    EventSource& eventSource() override { return *this; }
+
+    std::vector<DisplayMode> modes() override;
+    bool enterFullScreen(const DisplayMode& mode) override;
+    SurfaceStatus makeSurfaces(int width, int height) override;
+    bool present(const Surface16& surface) override;
+    bool restore() override;
+    void releaseDisplay() override;
+
+    bool dispatchPending() override;
+    void waitForEvents(std::optional<int> timeoutMs) override;
+    bool showError(const std::string& message) override;
+
+private:
+    struct Cover {
+        DesktopRect area;
+        xcb_window_t window = 0;
+    };
+
+    void queryExtensions();
+    void internAtoms();
+    void makeWindow(const std::string& caption);
+    void makeBlankCursor();
+    void setCursorHidden(bool hidden);
+    void place(const DesktopRect& area);
+    void mapWindow();
+    void followManagedWindow(int width, int height);
+
+    void handle(const xcb_generic_event_t& event);
+    bool isOurs(xcb_window_t window) const;
+    void followLayout();
+    std::vector<DesktopRect> monitors();
+    xcb_window_t makeCover(const DesktopRect& area);
+    void dropCovers();
+
+    void takeGrabs(bool force = false);
+    void restackNow();
+    void giveBack();
+    void lost();
+    std::optional<int> ownTimeout() const;
+
+    ScreenEvents* m_events = nullptr;
+    xcb_connection_t* m_connection = nullptr;
+    const xcb_screen_t* m_screen = nullptr;
+    std::string m_display;
+    xcb_key_symbols_t* m_keySymbols = nullptr;
+    xcb_generic_event_t* m_kept = nullptr;
+    bool m_lost = false;
+    // Whether an end signal may be waiting: at first, and whenever the
+    // wait saw its descriptor readable.
+    bool m_signalMayWait = true;
+    // The same for the X connection's socket.
+    bool m_socketMayHave = true;
+
+    struct Atoms {
+        xcb_atom_t protocols = 0, deleteWindow = 0, netWmName = 0, utf8 = 0, bypassCompositor = 0, state = 0,
+                   fullScreen = 0;
+    } m_atoms;
+
+    bool m_randr = false;
+    std::uint8_t m_randrEvent = 0;
+    FrameExtensions m_frameExtensions;
+    std::unique_ptr<Frames> m_frames;
+
+    xcb_window_t m_window = 0;
+    // Under XWayland the compositor is the window manager, and the only one
+    // that can place a window over an output: there the saver window is an
+    // ordinary one that asks it for full screen. Elsewhere no window
+    // manager handles it.
+    bool m_managed = false;
+    // Where the window is, and where it goes without a display.
+    DesktopRect m_windowArea;
+    DesktopRect m_ownArea;
+    bool m_mapped = false;
+    bool m_fullScreen = false;
+    xcb_cursor_t m_blank = 0;
+    bool m_cursorHidden = false;
+
+    std::vector<Cover> m_covers;
+    bool m_coversUp = false;
+    bool m_layoutChanged = false;
+
+    // Wanted while the window is shown.
+    std::unique_ptr<Grabs> m_grabs;
+    bool m_boxOpen = false;
+
+    bool m_restack = false;
+    Clock::time_point m_lastRestack;
+
+    // The desktop's configuration as it was before the saver's first
+    // change, the one the saver set, and the saver's monitor.
+    std::vector<guardian::Id> m_outputOrder;
+    std::optional<ScreenConfig> m_original;
+    ScreenConfig m_set;
+    bool m_changed = false;
+    guardian::Id m_crtc = 0;
+    guardian::Id m_output = 0;
+    std::vector<RandrMode> m_modes;
+
+    ScreenGuardian m_guardian;
+    std::unique_ptr<DesktopRecord> m_record;
+};
+
+X11Screen::~X11Screen()
+{
+    setCursorSink({});
+    if (!m_connection)
+        return;
+    if (m_grabs)
+        m_grabs->drop();
+    dropCovers();
+    giveBack();
+    m_frames.reset();
+    if (m_window)
+        xcb_destroy_window(m_connection, m_window);
+    if (m_blank)
+        xcb_free_cursor(m_connection, m_blank);
+    if (m_keySymbols)
+        xcb_key_symbols_free(m_keySymbols);
+    std::free(m_kept);
+    xcb_flush(m_connection);
+    xcb_disconnect(m_connection);
+}
+
+void X11Screen::open(const std::string& caption, int width, int height, ScreenEvents& events)
+{
+    m_events = &events;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        throw Exception("The display cannot be opened: no display is available");
+    m_display = display;
+    int number = 0;
+    m_connection = xcb_connect(nullptr, &number);
+    if (const int error = xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        throw Exception(std::string("The display cannot be opened: ") + connectionError(error) + " (" + m_display + ")");
+    }
+    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); screens.rem; xcb_screen_next(&screens)) {
+        if (number-- == 0)
+            m_screen = screens.data;
+    }
+    if (!m_screen)
+        throw Exception(std::string("The display cannot be opened: ") + connectionError(XCB_CONN_CLOSED_INVALID_SCREEN));
+
+    queryExtensions();
+    // Under X11 the saver changes the server's own modes, which stay as
+    // they are if the saver dies; the guardian starts now and records the
+    // desktop's configuration while the window is being made.
+    if (m_randr) {
+        if (std::optional<std::string> guardian = ScreenGuardian::program())
+            m_guardian.start(*guardian);
+    }
+    internAtoms();
+    if (m_randr) {
+        m_managed = onXWayland(m_connection, *m_screen);
+        if (std::optional<ScreenConfig> config = readScreenConfig(m_connection, *m_screen, &m_outputOrder)) {
+            if (const CrtcConfig* crtc = saverCrtc(*config, m_outputOrder)) {
+                m_crtc = crtc->crtc;
+                m_output = config->primary && std::count(crtc->outputs.begin(), crtc->outputs.end(), config->primary)
+                    ? config->primary
+                    : crtc->outputs.front();
+                m_windowArea = crtcArea(*crtc);
+            }
+        }
+    }
+    if (!m_crtc)
+        m_windowArea = { 0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels };
+    // At its own size, in the middle of its monitor: where it shows when
+    // there is no display to take.
+    m_ownArea = { m_windowArea.x + (m_windowArea.width - width) / 2, m_windowArea.y + (m_windowArea.height - height) / 2,
+                  width, height };
+    makeBlankCursor();
+    makeWindow(caption);
+    m_grabs = std::make_unique<Grabs>(m_connection);
+    m_keySymbols = xcb_key_symbols_alloc(m_connection);
+
+    // The layout of monitors, and every window that comes, goes or is
+    // restacked on the desktop: the saver's windows stay on top.
+    if (m_randr) {
+        xcb_randr_select_input(m_connection, m_screen->root,
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
+                                   | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    }
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, m_screen->root, XCB_CW_EVENT_MASK, &rootEvents);
+    xcb_flush(m_connection);
+    setCursorSink([this](bool visible) { setCursorHidden(!visible); });
+}
+
+void X11Screen::queryExtensions()
+{
+    xcb_prefetch_extension_data(m_connection, &xcb_randr_id);
+    xcb_prefetch_extension_data(m_connection, &xcb_shm_id);
+    xcb_prefetch_extension_data(m_connection, &xcb_present_id);
+    xcb_prefetch_extension_data(m_connection, &xcb_xfixes_id);
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
+    const xcb_query_extension_reply_t* present = xcb_get_extension_data(m_connection, &xcb_present_id);
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_connection, &xcb_randr_id);
+
+    // Every version question first, then the answers.
+    std::optional<xcb_shm_query_version_cookie_t> shmCookie;
+    std::optional<xcb_present_query_version_cookie_t> presentCookie;
+    std::optional<xcb_xfixes_query_version_cookie_t> xfixesCookie;
+    if (shm && shm->present)
+        shmCookie = xcb_shm_query_version(m_connection);
+    if (present && present->present)
+        presentCookie = xcb_present_query_version(m_connection, 1, 2);
+    // XFixes must hear the client's version before anything else.
+    if (xfixes && xfixes->present)
+        xfixesCookie = xcb_xfixes_query_version(m_connection, 5, 0);
+    m_randr = haveRandr(m_connection);
+    if (m_randr)
+        m_randrEvent = randr->first_event;
+    if (shmCookie) {
+        auto version = reply<xcb_shm_query_version_reply_t>(m_connection, xcb_shm_query_version_reply, *shmCookie);
+        m_frameExtensions.shmFd = version
+            && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
+        m_frameExtensions.shmPixmaps = version && version->shared_pixmaps
+            && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+        m_frameExtensions.shmEvent = shm->first_event;
+    }
+    bool regions = false;
+    if (xfixesCookie) {
+        auto version = reply<xcb_xfixes_query_version_reply_t>(m_connection, xcb_xfixes_query_version_reply, *xfixesCookie);
+        regions = version && version->major_version >= 2;
+    }
+    if (presentCookie) {
+        auto version = reply<xcb_present_query_version_reply_t>(m_connection, xcb_present_query_version_reply,
+                                                                *presentCookie);
+        m_frameExtensions.present = version && regions;
+        m_frameExtensions.presentOpcode = present->major_opcode;
+    }
+}
+
+void X11Screen::internAtoms()
+{
+    const char* names[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
+                            "_NET_WM_BYPASS_COMPOSITOR", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN" };
+    xcb_atom_t* atoms[] = { &m_atoms.protocols, &m_atoms.deleteWindow, &m_atoms.netWmName, &m_atoms.utf8,
+                            &m_atoms.bypassCompositor, &m_atoms.state, &m_atoms.fullScreen };
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        auto answer = reply<xcb_intern_atom_reply_t>(m_connection, xcb_intern_atom_reply, cookies[i]);
+        *atoms[i] = answer ? answer->atom : xcb_atom_t { XCB_ATOM_NONE };
+    }
+}
+
+void X11Screen::makeBlankCursor()
+{
+    // A cursor of one pixel that its own mask leaves out.
+    const xcb_pixmap_t empty = xcb_generate_id(m_connection);
+    xcb_create_pixmap(m_connection, 1, empty, m_screen->root, 1, 1);
+    const xcb_gcontext_t gc = xcb_generate_id(m_connection);
+    const std::uint32_t zero = 0;
+    xcb_create_gc(m_connection, gc, empty, XCB_GC_FOREGROUND, &zero);
+    const xcb_rectangle_t all { 0, 0, 1, 1 };
+    xcb_poly_fill_rectangle(m_connection, empty, gc, 1, &all);
+    xcb_free_gc(m_connection, gc);
+    m_blank = xcb_generate_id(m_connection);
+    xcb_create_cursor(m_connection, m_blank, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
+    xcb_free_pixmap(m_connection, empty);
+}
+
+void X11Screen::makeWindow(const std::string& caption)
+{
+    m_window = xcb_generate_id(m_connection);
+    // No window manager places, decorates, stacks or minimises it; its
+    // input comes through the grabs.
+    const std::uint32_t values[] = { m_screen->black_pixel, m_managed ? 0u : 1u,
+                                     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE
+                                         | XCB_EVENT_MASK_STRUCTURE_NOTIFY };
+    std::string why;
+    if (!succeeded(m_connection,
+                   xcb_create_window_checked(m_connection, XCB_COPY_FROM_PARENT, m_window, m_screen->root,
+                                             static_cast<int16_t>(m_ownArea.x), static_cast<int16_t>(m_ownArea.y),
+                                             static_cast<uint16_t>(std::max(1, m_ownArea.width)),
+                                             static_cast<uint16_t>(std::max(1, m_ownArea.height)), 0,
+                                             XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
+                                             XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values),
+                   "CreateWindow", &why)) {
+        m_window = 0;
+        throw Exception("The window cannot be made: " + why);
+    }
+    m_windowArea = m_ownArea;
+    // Named, so that tools (and the window manager's close request) find it.
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(caption.size()), caption.data());
+    if (m_atoms.netWmName && m_atoms.utf8) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_atoms.netWmName, m_atoms.utf8, 8,
+                            static_cast<uint32_t>(caption.size()), caption.data());
+    }
+    static const char windowClass[] = "vantaline\0Vantaline";
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof windowClass, windowClass);
+    if (m_atoms.protocols && m_atoms.deleteWindow) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_atoms.protocols, XCB_ATOM_ATOM, 32, 1,
+                            &m_atoms.deleteWindow);
+    }
+    // The compositor reads it when the window is mapped.
+    if (m_managed && m_atoms.state && m_atoms.fullScreen) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_atoms.state, XCB_ATOM_ATOM, 32, 1,
+                            &m_atoms.fullScreen);
+    }
+    // A compositor may then show its frames straight, flipped.
+    if (m_atoms.bypassCompositor) {
+        const std::uint32_t bypass = 1;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_atoms.bypassCompositor,
+                            XCB_ATOM_CARDINAL, 32, 1, &bypass);
+    }
+}
+
+void X11Screen::setCursorHidden(bool hidden)
+{
+    m_cursorHidden = hidden;
+    if (!m_connection)
+        return;
+    const std::uint32_t cursor = hidden ? m_blank : xcb_cursor_t { 0 };
+    if (m_window)
+        xcb_change_window_attributes(m_connection, m_window, XCB_CW_CURSOR, &cursor);
+    for (const Cover& cover : m_covers)
+        xcb_change_window_attributes(m_connection, cover.window, XCB_CW_CURSOR, &cursor);
+    if (m_grabs)
+        m_grabs->setCursor(cursor);
+    xcb_flush(m_connection);
+}
+
+void X11Screen::place(const DesktopRect& area)
+{
+    // A compositor places its windows itself and says where
+    // (followManagedWindow); this is only a wish, for which output.
+    if (!m_managed || !m_mapped)
+        m_windowArea = area;
+    const std::uint32_t geometry[] = { static_cast<std::uint32_t>(area.x), static_cast<std::uint32_t>(area.y),
+                                       static_cast<std::uint32_t>(std::max(1, area.width)),
+                                       static_cast<std::uint32_t>(std::max(1, area.height)) };
+    xcb_configure_window(m_connection, m_window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         geometry);
+}
+
+// Where the compositor has put the saver window: the frames follow its
+// size, and pointer positions count from its corner.
+void X11Screen::followManagedWindow(int width, int height)
+{
+    auto corner = reply<xcb_translate_coordinates_reply_t>(
+        m_connection, xcb_translate_coordinates_reply, xcb_translate_coordinates(m_connection, m_window, m_screen->root, 0, 0));
+    if (corner)
+        m_windowArea = { corner->dst_x, corner->dst_y, width, height };
+}
+
+void X11Screen::mapWindow()
+{
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    if (!m_mapped)
+        xcb_map_window(m_connection, m_window);
+    m_mapped = true;
+}
+
+void X11Screen::show()
+{
+    if (!m_fullScreen)
+        place(m_ownArea);
+    mapWindow();
+    m_coversUp = true;
+    followLayout();
+    m_grabs->want(m_window);
+    m_grabs->setCursor(m_cursorHidden ? m_blank : xcb_cursor_t { 0 });
+    takeGrabs(true);
+    m_restack = true;
+    xcb_flush(m_connection);
+}
+
+void X11Screen::hide()
+{
+    m_grabs->drop();
+    m_coversUp = false;
+    dropCovers();
+    if (m_mapped) {
+        xcb_unmap_window(m_connection, m_window);
+        m_mapped = false;
+    }
+    // The user has the desktop back at once; the rest is released when
+    // the window is destroyed.
+    giveBack();
+    xcb_flush(m_connection);
+}
+
+std::vector<DisplayMode> X11Screen::modes()
+{
+    std::vector<DisplayMode> listed;
+    if (m_crtc) {
+        m_modes = outputModes(m_connection, *m_screen, m_output);
+        for (const RandrMode& mode : m_modes)
+            listed.push_back(mode.size);
+    } else {
+        // Without RandR the screen's one size is its one mode.
+        listed.push_back({ m_screen->width_in_pixels, m_screen->height_in_pixels, 0 });
+    }
+    return listed;
+}
+
+bool X11Screen::enterFullScreen(const DisplayMode& wanted)
+{
+    const std::string size = std::to_string(wanted.width) + "x" + std::to_string(wanted.height);
+    if (!m_crtc) {
+        if (wanted.width != m_screen->width_in_pixels || wanted.height != m_screen->height_in_pixels) {
+            reportCause("the mode " + size + " cannot be set: the display has no RandR 1.3");
+            return false;
+        }
+        place({ 0, 0, wanted.width, wanted.height });
+        m_fullScreen = true;
+        mapWindow();
+        return true;
+    }
+    const RandrMode* mode = nullptr;
+    for (const RandrMode& listed : m_modes) {
+        if (listed.size.sameSize(wanted) && (!mode || listed.size.refreshRate == wanted.refreshRate))
+            mode = &listed;
+    }
+    std::optional<ScreenConfig> current = readScreenConfig(m_connection, *m_screen);
+    const CrtcConfig* crtc = current ? current->crtc(m_crtc) : nullptr;
+    if (!mode || !crtc || crtc->mode == 0) {
+        reportCause("the mode " + size + " cannot be set: " + (mode ? "the saver's monitor is gone" : "it is not listed"));
+        return false;
+    }
+    if (crtc->mode != mode->id) {
+        // The guardian must hold the desktop's configuration before the
+        // first change; one that does not answer in time is left out.
+        m_guardian.waitReady(1000);
+        if (!m_original)
+            m_original = *current;
+        const ScreenConfig target = withMode(*current, m_crtc, mode->id, static_cast<unsigned>(wanted.width),
+                                             static_cast<unsigned>(wanted.height));
+        // Recorded first, for when the saver and its guardian both die.
+        if (!m_record)
+            m_record = std::make_unique<DesktopRecord>(m_display);
+        m_record->write({ *m_original, target });
+        m_changed = true;
+        std::string why;
+        const bool applied = applyPlan(m_connection, *m_screen, guardian::planRestore(target, nullptr, *current), &why);
+        m_guardian.set();
+        current = readScreenConfig(m_connection, *m_screen);
+        m_set = current ? *current : target;
+        m_record->write({ *m_original, m_set });
+        // Only the monitor's mode decides: a screen that keeps its size
+        // (XWayland's, which cannot change it) still shows the mode.
+        if (!current || !modeTook(*current, m_crtc, mode->id)) {
+            reportCause("the mode " + size + (applied ? " did not take effect" : " cannot be set: " + why));
+            return false;
+        }
+        crtc = current->crtc(m_crtc);
+    }
+    place(crtcArea(*crtc));
+    m_fullScreen = true;
+    mapWindow();
+    xcb_flush(m_connection);
+    return true;
+}
+
+SurfaceStatus X11Screen::makeSurfaces(int width, int height)
+{
+    if (!m_fullScreen || m_lost)
+        return SurfaceStatus::PrimaryFailed;
+    if (width <= 0 || height <= 0)
+        return SurfaceStatus::DrawingFailed;
+    if (!m_frames)
+        m_frames = std::make_unique<Frames>(m_connection, *m_screen, m_frameExtensions);
+    std::string why;
+    if (!m_frames->make(m_window, m_windowArea.width, m_windowArea.height, &why)) {
+        reportCause(why);
+        return SurfaceStatus::DrawingFailed;
+    }
+    return SurfaceStatus::Made;
+}
+
+bool X11Screen::present(const Surface16& surface)
+{
+    // Another mode or monitor under the window: the frames are remade at
+    // its size.
+    if (m_lost || !m_frames || !m_frames->made() || m_frames->width() != m_windowArea.width
+        || m_frames->height() != m_windowArea.height)
+        return false;
+    // Whatever rose over the saver's windows is covered before the frame.
+    if (m_restack)
+        restackNow();
+    m_frames->present(surface);
+    return true;
+}
+
+bool X11Screen::restore()
+{
+    return makeSurfaces(m_windowArea.width, m_windowArea.height) == SurfaceStatus::Made;
+}
+
+void X11Screen::releaseDisplay()
+{
+    m_frames.reset();
+    if (m_fullScreen) {
+        m_fullScreen = false;
+        giveBack();
+        place(m_ownArea);
+        xcb_flush(m_connection);
+    }
+    m_guardian.released();
+}
+
+void X11Screen::giveBack()
+{
+    if (!m_changed || !m_original)
+        return;
+    m_changed = false;
+    std::string why;
+    if (!m_lost && !putBack(m_connection, *m_screen, *m_original, &m_set, &why))
+        reportCause("the desktop's mode cannot be put back: " + why);
+    if (m_record)
+        m_record->remove();
+}
+
+void X11Screen::takeGrabs(bool force)
+{
+    if (m_boxOpen || !m_mapped || m_lost || m_grabs->take(force) != Grabs::State::GivenUp)
+        return;
+    // A saver that cannot have every key and movement could not be ended
+    // by the user: it gives the screen back instead.
+    reportCause(m_grabs->why());
+    ExitCode = EXIT_FAILURE;
+    Application->dispatch([this] { m_events->screenCloseRequested(); });
+}
+
+bool X11Screen::isOurs(xcb_window_t window) const
+{
+    return window == m_window
+        || std::any_of(m_covers.begin(), m_covers.end(), [&](const Cover& cover) { return cover.window == window; });
+}
+
+void X11Screen::restackNow()
+{
+    m_restack = false;
+    m_lastRestack = Clock::now();
+    if (m_boxOpen || !m_mapped || m_lost)
+        return;
+    auto tree = reply<xcb_query_tree_reply_t>(m_connection, xcb_query_tree_reply,
+                                              xcb_query_tree(m_connection, m_screen->root));
+    if (!tree)
+        return;
+    // The root's children come bottom first: the saver's windows must be
+    // the last of them.
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    int lowestOurs = count;
+    for (int i = 0; i < count; ++i) {
+        if (isOurs(children[i])) {
+            lowestOurs = i;
+            break;
+        }
+    }
+    // Only a window in view covers anything: unmapped ones above the
+    // saver's (a toolkit's hidden helpers, say) are left where they are.
+    std::vector<xcb_get_window_attributes_cookie_t> higher;
+    for (int i = lowestOurs + 1; i < count; ++i) {
+        if (!isOurs(children[i]))
+            higher.push_back(xcb_get_window_attributes(m_connection, children[i]));
+    }
+    bool covered = lowestOurs < count;
+    for (const xcb_get_window_attributes_cookie_t& cookie : higher) {
+        auto attributes = reply<xcb_get_window_attributes_reply_t>(m_connection, xcb_get_window_attributes_reply, cookie);
+        if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED)
+            covered = false;
+    }
+    if (covered)
+        return;
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    for (const Cover& cover : m_covers)
+        xcb_configure_window(m_connection, cover.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(m_connection);
+}
+
+std::vector<DesktopRect> X11Screen::monitors()
+{
+    if (m_randr) {
+        if (std::optional<ScreenConfig> config = readScreenConfig(m_connection, *m_screen)) {
+            // The saver's own monitor may have moved or changed its mode:
+            // the window follows it.
+            const CrtcConfig* own = config->crtc(m_crtc);
+            if (m_fullScreen && own && own->mode != 0 && crtcArea(*own) != m_windowArea)
+                place(crtcArea(*own));
+            return monitorAreas(*config);
+        }
+    }
+    // Without RandR's monitors the desktop is one monitor, the saver's.
+    auto geometry = reply<xcb_get_geometry_reply_t>(m_connection, xcb_get_geometry_reply,
+                                                    xcb_get_geometry(m_connection, m_screen->root));
+    if (!geometry)
+        return {};
+    return { { 0, 0, geometry->width, geometry->height } };
+}
+
+void X11Screen::followLayout()
+{
+    m_layoutChanged = false;
+    if (!m_coversUp || m_lost)
+        return;
+    std::vector<DesktopRect> present;
+    for (const Cover& cover : m_covers)
+        present.push_back(cover.area);
+    const CoverChanges changes = coverChanges(present, coverAreas(monitors(), { m_windowArea.x, m_windowArea.y }));
+    for (auto index = changes.remove.rbegin(); index != changes.remove.rend(); ++index) {
+        xcb_destroy_window(m_connection, m_covers[*index].window);
+        m_covers.erase(m_covers.begin() + static_cast<std::ptrdiff_t>(*index));
+    }
+    for (const DesktopRect& area : changes.add) {
+        if (const xcb_window_t cover = makeCover(area))
+            m_covers.push_back({ area, cover });
+    }
+    if (!changes.add.empty())
+        m_restack = true;
+    xcb_flush(m_connection);
+}
+
+xcb_window_t X11Screen::makeCover(const DesktopRect& area)
+{
+    const xcb_window_t cover = xcb_generate_id(m_connection);
+    const std::uint32_t values[] = { m_screen->black_pixel, 1,
+                                     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_POINTER_MOTION
+                                         | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                                     m_cursorHidden ? m_blank : xcb_cursor_t { 0 } };
+    std::string why;
+    if (!succeeded(m_connection,
+                   xcb_create_window_checked(m_connection, XCB_COPY_FROM_PARENT, cover, m_screen->root,
+                                             static_cast<int16_t>(area.x), static_cast<int16_t>(area.y),
+                                             static_cast<uint16_t>(area.width), static_cast<uint16_t>(area.height), 0,
+                                             XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
+                                             XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK
+                                                 | XCB_CW_CURSOR,
+                                             values),
+                   "CreateWindow", &why)) {
+        reportCause("a monitor cannot be covered: " + why);
+        return 0;
+    }
+    // A class but no name: tools and tests that look for the saver's
+    // windows by name find only the saver window itself.
+    static const char windowClass[] = "vantaline\0Vantaline";
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, cover, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof windowClass, windowClass);
+    xcb_map_window(m_connection, cover);
+    return cover;
+}
+
+void X11Screen::dropCovers()
+{
+    for (const Cover& cover : m_covers)
+        xcb_destroy_window(m_connection, cover.window);
+    m_covers.clear();
+}
+
+void X11Screen::lost()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_changed = false; // nothing can be put back over a lost connection
+    reportCause("the connection to the display was lost");
+    ExitCode = EXIT_FAILURE;
+    Application->dispatch([this] { m_events->screenCloseRequested(); });
+}
+
+bool X11Screen::dispatchPending()
+{
+    bool any = false;
+    if (m_signalMayWait) {
+        m_signalMayWait = false;
+        if (takeEndSignal()) {
+            any = true;
+            Application->dispatch([this] { m_events->screenCloseRequested(); });
+        }
+    }
+    // The socket is read once, if the wait found it readable; what that
+    // brought, and what came with replies, is then taken from XCB's queue.
+    for (;;) {
+        xcb_generic_event_t* event = m_kept;
+        if (!event) {
+            event = m_socketMayHave ? xcb_poll_for_event(m_connection) : xcb_poll_for_queued_event(m_connection);
+            m_socketMayHave = false;
+        }
+        m_kept = nullptr;
+        if (!event)
+            break;
+        any = true;
+        handle(*event);
+        std::free(event);
+    }
+    if (xcb_connection_has_error(m_connection)) {
+        lost();
+        return true;
+    }
+    if (m_layoutChanged)
+        followLayout();
+    if (m_restack && Clock::now() - m_lastRestack >= RestackPause)
+        restackNow();
+    takeGrabs();
+    xcb_flush(m_connection);
+    return any;
+}
+
+std::optional<int> X11Screen::ownTimeout() const
+{
+    std::optional<int> soonest;
+    auto consider = [&](Clock::time_point when) {
+        const int left = millisecondsUntil(when);
+        if (!soonest || left < *soonest)
+            soonest = left;
+    };
+    if (m_restack)
+        consider(m_lastRestack + RestackPause);
+    if (const std::optional<Clock::time_point> next = m_grabs ? m_grabs->nextTry() : std::nullopt)
+        consider(*next);
+    return soonest;
+}
+
+void X11Screen::waitForEvents(std::optional<int> timeoutMs)
+{
+    xcb_flush(m_connection);
+    if (m_kept)
+        return;
+    // Replies awaited meanwhile may have brought events along, which are
+    // queued inside XCB and would not wake poll().
+    if ((m_kept = xcb_poll_for_queued_event(m_connection)))
+        return;
+    if (const std::optional<int> own = ownTimeout(); own && (!timeoutMs || *own < *timeoutMs))
+        timeoutMs = own;
+    pollfd watched[2] = { { xcb_get_file_descriptor(m_connection), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
+    if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, timeoutMs ? *timeoutMs : -1) > 0) {
+        m_socketMayHave = watched[0].revents != 0;
+        m_signalMayWait = watched[1].revents != 0;
+    }
+}
+
+void X11Screen::handle(const xcb_generic_event_t& event)
+{
+    if (m_frames && m_frames->handle(event))
+        return;
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (m_randrEvent && (type == m_randrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == m_randrEvent + XCB_RANDR_NOTIFY)) {
+        m_layoutChanged = true;
+        return;
+    }
+    switch (type) {
+    case XCB_KEY_PRESS: {
+        const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        const VirtualKey virtualKey = m_keySymbols
+            ? virtualKeyFromKeySym(xcb_key_symbols_get_keysym(m_keySymbols, key.detail, 0))
+            : VK_UNKNOWN;
+        Application->dispatch([&] { m_events->screenKeyDown(virtualKey); });
+        break;
+    }
+    case XCB_MOTION_NOTIFY: {
+        const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+        const DesktopPoint at = toSaverCoordinates({ motion.root_x, motion.root_y }, { m_windowArea.x, m_windowArea.y });
+        Application->dispatch([&] { m_events->screenMouseMoved(at.x, at.y); });
+        break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (message.type == m_atoms.protocols && message.format == 32 && message.data.data32[0] == m_atoms.deleteWindow)
+            Application->dispatch([this] { m_events->screenCloseRequested(); });
+        break;
+    }
+    case XCB_EXPOSE: {
+        const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
+        if (expose.window == m_window && m_frames)
+            m_frames->exposed(expose.x, expose.y, expose.width, expose.height);
+        break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        // Another client unmapped one of the saver's windows: it comes
+        // back, and the grabs, which went with the saver window, too.
+        const auto& unmap = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+        if (unmap.event == unmap.window && isOurs(unmap.window) && m_coversUp && !m_boxOpen) {
+            xcb_map_window(m_connection, unmap.window);
+            if (unmap.window == m_window)
+                m_grabs->forget();
+            m_restack = true;
+        }
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (m_managed && configure.event == m_window && configure.window == m_window)
+            followManagedWindow(configure.width, configure.height);
+        if (m_coversUp)
+            m_restack = true;
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+        // Something on the desktop moved in the stacking order: the saver's
+        // windows may no longer be on top.
+        if (m_coversUp)
+            m_restack = true;
+        break;
+    case XCB_MAPPING_NOTIFY:
+        if (m_keySymbols)
+            xcb_refresh_keyboard_mapping(m_keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*>(
+                                                           const_cast<xcb_generic_event_t*>(&event)));
+        break;
+    default:
+        break;
+    }
+}
+
+bool X11Screen::showError(const std::string& message)
+{
+    // The box needs the keyboard and the pointer, and must stay on top
+    // while it is open: the grabs are let go and nothing is restacked
+    // until it closes.
+    m_boxOpen = true;
+    m_grabs->pause();
+    const ErrorBoxEnd end = showErrorBox(message, endSignalDescriptor());
+    m_boxOpen = false;
+    // The signal that closed the box, if one did, is left for the loop.
+    m_signalMayWait = true;
+    m_grabs->again();
+    takeGrabs(true);
+    m_restack = true;
+    xcb_flush(m_connection);
+    return end != ErrorBoxEnd::Unavailable;
+}
+
+} // namespace
+
+std::unique_ptr<Screen> makeScreen()
+{
+    return std::make_unique<X11Screen>();
+}
+
+void recoverDesktop()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return;
+    std::vector<LeftRecord> records = leftRecords(display);
+    if (records.empty())
+        return;
+    int number = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &number);
+    const xcb_screen_t* screen = nullptr;
+    if (!xcb_connection_has_error(connection)) {
+        for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem; xcb_screen_next(&screens)) {
+            if (number-- == 0)
+                screen = screens.data;
+        }
+    }
+    // Without the server there is nothing left to put back: a server
+    // started anew has its own configuration.
+    const bool usable = screen && haveRandr(connection);
+    for (LeftRecord& record : records) {
+        std::string why;
+        if (usable && record.readable && !putBack(connection, *screen, record.data.original, &record.data.saverSet, &why))
+            reportCause("the desktop's mode cannot be put back: " + why);
+        drop(record);
+    }
+    xcb_disconnect(connection);
+}
+
+} // namespace platform::x11

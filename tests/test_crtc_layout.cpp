@@ -1,0 +1,137 @@
+// The X11 back-end's decisions about the screen's RandR configuration:
+// which monitor the saver takes, what its mode makes of the whole screen,
+// whether the mode took, and the refresh rate it counts a mode at.
+#include "platform/display/CrtcLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::CrtcConfig;
+using platform::ScreenConfig;
+using guardian::Id;
+
+constexpr Id Crtc0 = 0x20, Crtc1 = 0x21, Crtc2 = 0x22;
+constexpr Id Out0 = 0x30, Out1 = 0x31, Out2 = 0x32;
+constexpr Id M1024 = 0x41, M640 = 0x43;
+
+CrtcConfig crtc(Id id, Id mode, int x, int y, unsigned w, unsigned h, std::vector<Id> outputs, unsigned rotation = 1)
+{
+    CrtcConfig config;
+    config.crtc = id;
+    config.mode = mode;
+    config.x = x;
+    config.y = y;
+    config.width = w;
+    config.height = h;
+    config.rotation = rotation;
+    config.outputs = std::move(outputs);
+    return config;
+}
+
+// Two monitors side by side, the second left of the first.
+ScreenConfig pair(Id primary)
+{
+    return { 2048, 768, 541, 203, primary,
+             { crtc(Crtc0, M1024, 1024, 0, 1024, 768, { Out0 }), crtc(Crtc1, M1024, 0, 0, 1024, 768, { Out1 }),
+               crtc(Crtc2, 0, 0, 0, 0, 0, {}) } };
+}
+
+TEST(CrtcLayout, TheSaverTakesThePrimaryElseTheFirstLitOutput)
+{
+    static const struct {
+        const char* name;
+        Id primary;
+        std::vector<Id> order;
+        Id expected; // 0: none
+    } cases[] = {
+        { "the primary, though it lies right", Out0, { Out1, Out0 }, Crtc0 },
+        { "the primary, though it is listed second", Out1, { Out0, Out1 }, Crtc1 },
+        { "no primary: the first output listed", 0, { Out1, Out0 }, Crtc1 },
+        { "a primary that is off: the first lit output", Out2, { Out2, Out0, Out1 }, Crtc0 },
+        { "nothing lit", 0, { Out2 }, 0 },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ScreenConfig config = pair(row.primary);
+        const CrtcConfig* chosen = platform::saverCrtc(config, row.order);
+        EXPECT_EQ(chosen ? chosen->crtc : 0, row.expected);
+    }
+}
+
+TEST(CrtcLayout, TheScreenHoldsExactlyTheLitMonitorsAtTheSameDensity)
+{
+    // One monitor: the screen takes the mode's size, as xrandr -s does.
+    const ScreenConfig one { 1024, 768, 270, 203, Out0, { crtc(Crtc0, M1024, 0, 0, 1024, 768, { Out0 }) } };
+    ScreenConfig target = platform::withMode(one, Crtc0, M640, 640, 480);
+    EXPECT_EQ(target.width, 640);
+    EXPECT_EQ(target.height, 480);
+    EXPECT_EQ(target.mmWidth, 270 * 640 / 1024);
+    EXPECT_EQ(target.crtcs[0].mode, M640);
+    EXPECT_EQ(target.crtcs[0].width, 640u);
+
+    // The saver's monitor right of the other: it keeps its place, and the
+    // screen shrinks only to hold both.
+    target = platform::withMode(pair(Out0), Crtc0, M640, 640, 480);
+    EXPECT_EQ(target.width, 1664);
+    EXPECT_EQ(target.height, 768);
+    EXPECT_EQ(target.crtcs[0].x, 1024);
+    EXPECT_TRUE(target.crtcs[1].sameAs(pair(Out0).crtcs[1])) << "the other monitor is untouched";
+    // Left of the other: nothing moves and the screen keeps its size.
+    target = platform::withMode(pair(Out1), Crtc1, M640, 640, 480);
+    EXPECT_EQ(target.width, 2048);
+    EXPECT_EQ(target.mmWidth, 541);
+
+    // A monitor turned a quarter covers the mode's height across.
+    const ScreenConfig turned { 768, 1024, 203, 270, Out0, { crtc(Crtc0, M1024, 0, 0, 768, 1024, { Out0 }, 2) } };
+    target = platform::withMode(turned, Crtc0, M640, 640, 480);
+    EXPECT_EQ(target.crtcs[0].width, 480u);
+    EXPECT_EQ(target.crtcs[0].height, 640u);
+    EXPECT_EQ(target.width, 480);
+}
+
+TEST(CrtcLayout, AModeTookOnlyWhereTheMonitorShowsIt)
+{
+    const ScreenConfig before = pair(Out0);
+    const ScreenConfig after = platform::withMode(before, Crtc0, M640, 640, 480);
+    EXPECT_TRUE(platform::modeTook(after, Crtc0, M640));
+    EXPECT_FALSE(platform::modeTook(before, Crtc0, M640)) << "the server kept the old mode";
+    EXPECT_FALSE(platform::modeTook(after, Crtc2, M640)) << "another CRTC";
+    ScreenConfig dark = after;
+    dark.crtcs[0].outputs.clear();
+    EXPECT_FALSE(platform::modeTook(dark, Crtc0, M640)) << "a CRTC that drives no output shows nothing";
+}
+
+TEST(CrtcLayout, MonitorsAreTheLitCrtcs)
+{
+    const std::vector<platform::DesktopRect> areas = platform::monitorAreas(pair(Out0));
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0], (platform::DesktopRect { 1024, 0, 1024, 768 }));
+    EXPECT_EQ(areas[1], (platform::DesktopRect { 0, 0, 1024, 768 }));
+}
+
+TEST(CrtcLayout, RefreshRatesAsTheUsualToolsCountThem)
+{
+    static const struct {
+        std::uint32_t dotClock;
+        unsigned hTotal, vTotal;
+        bool doubleScan, interlace;
+        int expected;
+    } cases[] = {
+        { 25175000, 800, 525, false, false, 60 }, // VESA 640x480
+        { 65000000, 1344, 806, false, false, 60 }, // VESA 1024x768
+        { 12672000, 800, 510, false, false, 31 },
+        { 12672000, 800, 510, true, false, 16 },
+        { 12672000, 800, 510, false, true, 62 },
+        { 25175000, 0, 525, false, false, 0 },
+        { 25175000, 800, 0, false, false, 0 },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::to_string(row.dotClock) + " " + std::to_string(row.hTotal) + "x" + std::to_string(row.vTotal));
+        EXPECT_EQ(platform::refreshRate(row.dotClock, row.hTotal, row.vTotal, row.doubleScan, row.interlace), row.expected);
+    }
+}
+
+} // namespace
