@@ -452,6 +452,15 @@ nothing_left() {
 # columns 74 to 565, and its rows 5 to 204 on screen rows 11 to 468.
 PICTURE_BOX=492x458+74+11
 
+# Run before starting a saver that the test will crash from outside (SIGSEGV,
+# SIGABRT): the sanitizers' own handlers for those signals would report
+# and end the process themselves, and a signal that lands while they hold
+# their allocator's lock leaves them waiting for it forever. The test is
+# about the death, so the signal keeps its default action.
+let_crash_signals_kill() {
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_abort=0"
+}
+
 # The bounding box of everything not black in a picture: "WxH+X+Y".
 content_box() {
     convert "$1" -bordercolor black -border 1 -format '%@' info: | awk -F'[x+]' '{ printf "%dx%d+%d+%d\n", $1, $2, $3 - 1, $4 - 1 }'

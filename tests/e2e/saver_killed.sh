@@ -10,6 +10,7 @@ setup() {
     use_temp_config
     # The crash signals would leave a core file in the working directory.
     ulimit -c 0
+    let_crash_signals_kill
     start_xorg_dummy 1024x768 800x600 640x480
     start_wm
     DESKTOP=$(monitor_layout)

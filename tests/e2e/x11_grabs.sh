@@ -12,6 +12,7 @@ setup() {
     use_temp_config
     # The crash signals would leave a core file in the working directory.
     ulimit -c 0
+    let_crash_signals_kill
 }
 
 # Starts the saver, ends it the given way, and expects the keyboard free.

@@ -2,6 +2,8 @@
 # its grabs and its frames, through the probe x11_probe. Source it after
 # lib.sh (and monitors.sh where there are several monitors).
 # shellcheck shell=bash
+# The variables set here are for the scripts that source this file:
+# shellcheck disable=SC2034
 require_probe x11_probe
 
 # A window's place on the screen, as WxH+X+Y.
