@@ -1,4 +1,5 @@
 #include "platform/gfx/DrawTurned.h"
+#include "platform/gfx/Palette.h"
 #include "platform/gfx/Surface.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,33 @@ TEST(Rgb565, TruncatesEachChannel)
     for (const Case& c : cases)
         EXPECT_EQ(platform::rgb565(c.r, c.g, c.b), c.expected)
             << "rgb(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+
+// Widening repeats each channel's top bits in its low ones: the ends of the
+// range stay where they are, and truncating back gives the value again.
+TEST(Rgb565, WidensEachChannelToItsFullRangeAndBack)
+{
+    struct Case {
+        std::uint16_t value;
+        std::uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {0x0000, 0, 0, 0},   {0xFFFF, 255, 255, 255}, {0xF800, 255, 0, 0},
+        {0x07E0, 0, 255, 0}, {0x001F, 0, 0, 255},     {0x0821, 8, 4, 8},
+        {0x8410, 0x84, 0x82, 0x84},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const platform::Rgb wide = platform::widenRgb565(c.value);
+        EXPECT_EQ(wide.r, c.r);
+        EXPECT_EQ(wide.g, c.g);
+        EXPECT_EQ(wide.b, c.b);
+    }
+    const std::vector<std::uint32_t> palette =
+        platform::rgb565Palette([](platform::Rgb c) { return std::uint32_t { platform::rgb565(c.r, c.g, c.b) }; });
+    ASSERT_EQ(palette.size(), 65536u);
+    for (std::uint32_t value = 0; value < palette.size(); ++value)
+        ASSERT_EQ(palette[value], value);
 }
 
 TEST(SurfaceFromIndexed, MapsThroughThePaletteAndSkipsRowPadding)

@@ -8,6 +8,7 @@
 #include "platform/display/KeySyms.h"
 #include "platform/display/OutputLayout.h"
 #include "platform/display/Screen.h"
+#include "platform/gfx/Palette.h"
 #include "platform/gfx/Stretch.h"
 #include "platform/wayland/KeyboardMap.h"
 #include "platform/wayland/ShmBuffer.h"
@@ -914,20 +915,16 @@ void WaylandScreen::preparePalette()
 {
     if (!m_palette.empty())
         return;
-    // Every RGB565 value once, widened to 8 bits a channel the usual way, as
-    // the compositor's little-endian XRGB8888. The unused byte is set all
-    // the same: some compositors pass it on as alpha (weston's screenshots
-    // come out transparent, and so black, without it).
-    m_palette.resize(65536);
-    for (std::uint32_t value = 0; value < 65536; ++value) {
-        const std::uint32_t r = ((value >> 11) << 3) | (value >> 13);
-        const std::uint32_t g = (((value >> 5) & 63) << 2) | ((value >> 9) & 3);
-        const std::uint32_t b = ((value & 31) << 3) | ((value >> 2) & 7);
-        std::uint32_t pixel = 0xFF000000u | r << 16 | g << 8 | b;
+    // Every RGB565 value once, as the compositor's little-endian XRGB8888.
+    // The unused byte is set all the same: some compositors pass it on as
+    // alpha (weston's screenshots come out transparent, and so black,
+    // without it).
+    m_palette = rgb565Palette([](Rgb c) {
+        std::uint32_t pixel = 0xFF000000u | std::uint32_t { c.r } << 16 | std::uint32_t { c.g } << 8 | c.b;
         if constexpr (std::endian::native == std::endian::big)
             pixel = __builtin_bswap32(pixel);
-        m_palette[value] = pixel;
-    }
+        return pixel;
+    });
 }
 
 SurfaceStatus WaylandScreen::makeSurfaces(int width, int height)

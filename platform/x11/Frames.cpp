@@ -1,5 +1,7 @@
 #include "platform/x11/Frames.h"
 
+#include "platform/gfx/Palette.h"
+
 #include "platform/x11/Xcb.h"
 
 #include <xcb/present.h>
@@ -88,14 +90,11 @@ bool Frames::makeFormat(std::string* why)
         && visual->blue_mask == 0x001F && sameOrder)
         return true;
     // Every RGB565 value once, in the screen's format.
-    m_palette.resize(65536);
-    for (std::uint32_t value = 0; value < 65536; ++value) {
-        const std::uint32_t r = ((value >> 11) << 3) | (value >> 13);
-        const std::uint32_t g = (((value >> 5) & 63) << 2) | ((value >> 9) & 3);
-        const std::uint32_t b = ((value & 31) << 3) | ((value >> 2) & 7);
-        std::uint32_t pixel = channel(r, visual->red_mask) | channel(g, visual->green_mask) | channel(b, visual->blue_mask);
-        m_palette[value] = sameOrder ? pixel : swapped(pixel, m_bytesPerPixel);
-    }
+    m_palette = rgb565Palette([&](Rgb c) {
+        const std::uint32_t pixel
+            = channel(c.r, visual->red_mask) | channel(c.g, visual->green_mask) | channel(c.b, visual->blue_mask);
+        return sameOrder ? pixel : swapped(pixel, m_bytesPerPixel);
+    });
     return true;
 }
 
