@@ -461,6 +461,13 @@ let_crash_signals_kill() {
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_abort=0"
 }
 
+# How many pixels of the given colour (#RRGGBB) the given part (WxH+X+Y)
+# of a picture shows.
+colour_pixels() {
+    convert "$1" -crop "$2" +repage -alpha off -depth 8 -format %c histogram:info:- |
+        awk -v colour="$3" '{ for (i = 2; i <= NF; i++) if (toupper($i) == toupper(colour)) n += $1 } END { print n + 0 }'
+}
+
 # The bounding box of everything not black in a picture: "WxH+X+Y".
 content_box() {
     convert "$1" -bordercolor black -border 1 -format '%@' info: | awk -F'[x+]' '{ printf "%dx%d+%d+%d\n", $1, $2, $3 - 1, $4 - 1 }'

@@ -23,28 +23,27 @@ monitor_geometry() {
     monitor_layout | awk -v name="$1" '$1 == name { print $2 }'
 }
 
-# How many pixels of a monitor's part of a screenshot show the red desktop.
-desktop_pixels() {
-    local picture=$1 geometry=$2
-    convert "$picture" -crop "$geometry" +repage -fill black +opaque red -fill white -opaque red \
-        -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
-# The monitors that show any of the desktop in a screenshot, as
-# "NAME (GEOMETRY): N pixels" lines; nothing when none does.
+# The monitors that show any pixel of the given colour (the red desktop
+# unless said) in a screenshot, as "NAME (GEOMETRY): N pixels" lines;
+# nothing when none does.
 desktop_in_view() {
-    local picture=$1 name geometry red
+    local picture=$1 colour=${2:-#FF0000} name geometry count
     while read -r name geometry; do
-        red=$(desktop_pixels "$picture" "$geometry")
-        [ "$red" -eq 0 ] || echo "$name ($geometry): $red pixels"
+        count=$(colour_pixels "$picture" "$geometry" "$colour")
+        [ "$count" -eq 0 ] || echo "$name ($geometry): $count pixels"
     done < <(monitor_layout)
 }
 
-# Fails unless no monitor shows any of the desktop in a screenshot.
+# Fails unless no monitor shows any of the desktop in a screenshot, nor
+# any pixel of the colour given third.
 expect_no_desktop() {
     local seen
     seen=$(desktop_in_view "$1")
     [ -z "$seen" ] || fail "the desktop shows ($2): $seen"
+    if [ -n "${3:-}" ]; then
+        seen=$(desktop_in_view "$1" "$3")
+        [ -z "$seen" ] || fail "another window shows ($2): $seen"
+    fi
 }
 
 # Waits until a screenshot shows no desktop on any monitor, for at most the

@@ -416,8 +416,7 @@ all_black() {
 # How many pixels of the desktop's colour the given part (WxH+X+Y) of a
 # picture shows.
 desktop_pixels() {
-    convert "$1" -crop "$2" +repage -alpha off -depth 8 -format %c histogram:info:- |
-        awk -v colour="#$WL_DESKTOP" 'toupper($3) == colour { n += $1 } END { print n + 0 }'
+    colour_pixels "$1" "$2" "#$WL_DESKTOP"
 }
 
 # Starts the saver and waits until it has shown a frame: its window fills the

@@ -12,26 +12,8 @@ window_geometry() {
         /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { printf "%dx%d+%d+%d\n", w, h, x, y }'
 }
 
-# How many pixels of a picture (all of it, or the part given as WxH+X+Y)
-# are white: the windows the tests set against the saver's are white.
-white_pixels() {
-    local picture=$1 geometry=${2:-}
-    if [ -n "$geometry" ]; then
-        convert "$picture" -crop "$geometry" +repage "$E2E_TMP/white-crop.png"
-        picture="$E2E_TMP/white-crop.png"
-    fi
-    convert "$picture" -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
-# Fails unless no monitor of a screenshot shows any of the white windows
-# set against the saver (the screen beyond the monitors is seen by no one).
-expect_no_white() {
-    local picture=$1 name geometry white
-    while read -r name geometry; do
-        white=$(white_pixels "$picture" "$geometry")
-        [ "$white" -eq 0 ] || fail "$name ($geometry) shows $white pixels of another window: $2"
-    done < <(monitor_layout)
-}
+# The windows the tests set against the saver's are white.
+OTHER_COLOUR='#FFFFFF'
 
 # Maps an ordinary white window of another client at the given place and
 # sets OTHER_WINDOW to it.

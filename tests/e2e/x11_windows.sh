@@ -56,8 +56,7 @@ expect_covered_again() {
         frames=$(awk '{ print $3 }' <<<"$outcome")
         [ "$frames" -le 1 ] || fail "round $round: $frames frames went by before the window was covered"
         screenshot "$E2E_TMP/covered.png"
-        expect_no_white "$E2E_TMP/covered.png" "round $round, after it was covered"
-        expect_no_desktop "$E2E_TMP/covered.png" "round $round"
+        expect_no_desktop "$E2E_TMP/covered.png" "round $round, after it was covered" "$OTHER_COLOUR"
     done
     expect_saver_running "after windows came over it"
     xdotool key Shift_L
@@ -95,8 +94,7 @@ expect_focus_steal_changes_nothing() {
     [ "$(monitor_layout)" = "$running" ] || fail "the activation changed the layout to $(monitor_layout | tr '\n' ' ')"
     expect_keyboard_held "after another window activated itself"
     screenshot "$E2E_TMP/stolen.png"
-    expect_no_desktop "$E2E_TMP/stolen.png" "after the activation"
-    expect_no_white "$E2E_TMP/stolen.png" "after the activation"
+    expect_no_desktop "$E2E_TMP/stolen.png" "after the activation" "$OTHER_COLOUR"
     if [ "$ending" = key ]; then
         xdotool key Shift_L
     else
