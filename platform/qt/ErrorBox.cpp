@@ -1,9 +1,9 @@
 #include "platform/app/Exception.h"
 #include "platform/controls/DialogModule.h"
+#include "platform/qt/ErrorMessageBox.h"
 #include "platform/qt/QtStart.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <cstdio>
@@ -25,7 +25,7 @@ int showErrorBox(const char* message, int interruptFd)
         std::fprintf(stderr, "vantaline: the error box cannot be shown: %s\n", error.what());
         return static_cast<int>(ErrorBoxEnd::Unavailable);
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantaline"), QString::fromUtf8(message), QMessageBox::Ok);
+    platform::ErrorMessageBox box(QString::fromUtf8(message));
     bool interrupted = false;
     std::unique_ptr<QSocketNotifier> interrupt;
     if (interruptFd >= 0) {

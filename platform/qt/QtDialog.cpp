@@ -5,12 +5,14 @@
 #include "platform/controls/DialogForm.h"
 #include "platform/controls/DialogModule.h"
 #include "platform/qt/DialogWidgets.h"
+#include "platform/qt/ErrorMessageBox.h"
+#include "platform/qt/HideBetweenFrames.h"
 #include "platform/qt/QtStart.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QMessageBox>
+#include <QDialog>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -73,7 +75,7 @@ public:
     // modal, it blocks the dialog all the same.
     bool showError(const std::string& message) override
     {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantaline"), QString::fromStdString(message), QMessageBox::Ok);
+        ErrorMessageBox box(QString::fromStdString(message));
         box.exec();
         return true;
     }
@@ -168,7 +170,10 @@ public:
     explicit QtDialogWindow(DialogForm& form);
 
     void show() override { m_widget->show(); }
-    void hide() override { m_widget->hide(); }
+    void hide() override
+    {
+        hideBetweenFrames(*m_widget, [this] { m_widget->hide(); });
+    }
     EventSource& eventSource() override { return *m_events; }
 
 private:
