@@ -127,6 +127,7 @@ private:
     void place(const DesktopRect& area);
     void mapWindow();
     void followManagedWindow(int width, int height);
+    void askForFullScreen();
 
     void handle(const xcb_generic_event_t& event);
     bool isOurs(xcb_window_t window) const;
@@ -452,6 +453,24 @@ void X11Screen::followManagedWindow(int width, int height)
         m_connection, xcb_translate_coordinates_reply, xcb_translate_coordinates(m_connection, m_window, m_screen->root, 0, 0));
     if (corner)
         m_windowArea = { corner->dst_x, corner->dst_y, width, height };
+}
+
+void X11Screen::askForFullScreen()
+{
+    if (!m_atoms.state || !m_atoms.fullScreen)
+        return;
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_window;
+    message.type = m_atoms.state;
+    message.data.data32[0] = 1; // _NET_WM_STATE_ADD
+    message.data.data32[1] = m_atoms.fullScreen;
+    message.data.data32[3] = 1; // from an application
+    xcb_send_event(m_connection, 0, m_screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
 }
 
 void X11Screen::mapWindow()
@@ -899,7 +918,18 @@ void X11Screen::handle(const xcb_generic_event_t& event)
             m_restack = true;
         break;
     }
-    case XCB_MAP_NOTIFY:
+    case XCB_MAP_NOTIFY: {
+        // The state set before the map is read by a compositor that has
+        // seen the property change; one busy enough to see the map first
+        // writes its own state over it. The request that is always heard is
+        // the one to the root window once mapped.
+        const auto& map = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        if (m_managed && map.event == m_window && map.window == m_window)
+            askForFullScreen();
+        if (m_coversUp)
+            m_restack = true;
+        break;
+    }
     case XCB_CIRCULATE_NOTIFY:
     case XCB_REPARENT_NOTIFY:
         // Something on the desktop moved in the stacking order: the saver's
