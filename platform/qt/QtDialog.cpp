@@ -161,10 +161,16 @@ private:
     struct sigaction m_previous[std::size(Signals)] = {};
 };
 
-// The dialog's window over Qt: Qt itself, the top-level widget with the
-// controls' widgets in it, the loop's view of Qt and the signal watch.
-// Declared in the order of construction; destroyed the other way round, so
-// Qt outlives every object of its own.
+// The dialog's window over Qt: the top-level widget with the controls'
+// widgets in it, the loop's view of Qt and the signal watch. Declared in the
+// order of construction; destroyed the other way round.
+//
+// Qt itself is started for the first window and stays until the process
+// ends, reachable as QCoreApplication::instance(), as it does for the error
+// box. Destroying it is not safe on Wayland: Qt 6.4's plugin stops its event
+// threads there and can wait for one of them for ever, when the main thread
+// has just prepared a read on its behalf (seen under load: the dialog never
+// ended after OK or a close request).
 class QtDialogWindow final : public DialogWindow {
 public:
     explicit QtDialogWindow(DialogForm& form);
@@ -177,7 +183,6 @@ public:
     EventSource& eventSource() override { return *m_events; }
 
 private:
-    std::unique_ptr<QApplication> m_application;
     std::unique_ptr<DialogWidget> m_widget;
     std::unique_ptr<QtEventSource> m_events;
     std::unique_ptr<TerminationSignals> m_termination;
@@ -185,7 +190,7 @@ private:
 
 QtDialogWindow::QtDialogWindow(DialogForm& form)
 {
-    m_application.reset(startQt());
+    startQt();
     m_widget = std::make_unique<DialogWidget>(form);
     DialogWidget* widget = m_widget.get();
     widget->setWindowTitle(QString::fromStdString(form.Caption()));
