@@ -8,7 +8,10 @@
 # scheduler's own nanosecond count), the X server's CPU over the same
 # seconds (it does the copies a client asks for, so it counts too) and the
 # program's peak RSS; then the medians, and our ratio to each peer, CPU
-# counted with the server's.
+# counted with the server's. A fourth program, present_floor, sends frames
+# the way the saver does but draws none: its CPU and the server's are the
+# floor under ours, what the frames at the vertical blank cost by
+# themselves.
 #
 #   bench/peers.sh [ROUNDS [SECONDS]]     (3 rounds of 10 s by default)
 #
@@ -82,6 +85,7 @@ for geometry in 640x480x16 1024x768x24; do
     for round in $(seq "$rounds"); do
         echo "$geometry: round $round of $rounds"
         measure vantaline "$geometry" "$VANTALINE" /S
+        measure floor "$geometry" "$BENCH_BIN/present_floor"
         [ -z "${BEFORE:-}" ] || measure earlier "$geometry" "$BEFORE" /S
         measure blitspin "$geometry" "$hacks/blitspin" -root -delay 60000
         measure rotzoomer "$geometry" "$hacks/rotzoomer" -root -delay 60000
@@ -93,13 +97,13 @@ echo "medians over $rounds rounds of $seconds s (load average: $(cut -d' ' -f1-3
 ours=(vantaline)
 [ -z "${BEFORE:-}" ] || ours+=(earlier)
 for geometry in 640x480x16 1024x768x24; do
-    for name in "${ours[@]}" blitspin rotzoomer; do
+    for name in "${ours[@]}" floor blitspin rotzoomer; do
         run="$E2E_TMP/$name@$geometry"
         printf '  %-10s %-12s CPU %5.2f %% + server %5.2f %% = %5.2f %%  peak RSS %5.1f MB\n' "$name" "$geometry" \
             "$(col 1 "$run")" "$(col 3 "$run")" "$(awk '{ print $1 + $3 }' "$run" | median)" \
             "$(col 2 "$run" | awk '{ print $1 / 1024 }')"
     done
-    for own in "${ours[@]}"; do
+    for own in "${ours[@]}" floor; do
         for peer in blitspin rotzoomer; do
             awk -v oc="$(awk '{ print $1 + $3 }' "$E2E_TMP/$own@$geometry" | median)" \
                 -v orss="$(col 2 "$E2E_TMP/$own@$geometry")" \

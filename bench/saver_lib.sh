@@ -8,7 +8,7 @@ export VANTALINE=${VANTALINE:-$top/build/vantaline}
 # The build tree's watchers and the tests' probes.
 build=$(dirname "$VANTALINE")
 BENCH_BIN="$build/bench"
-for watcher in mode_watch first_frame frame_watch; do
+for watcher in mode_watch first_frame frame_watch present_floor; do
     [ -x "$BENCH_BIN/$watcher" ] || { echo "$BENCH_BIN/$watcher is missing: build the project with benchmarks on" >&2; exit 1; }
 done
 export PATH="$build/tests/probes:$PATH"

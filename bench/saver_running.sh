@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The running saver measured from outside: CPU over 10 s of steady state,
 # peak RSS, and the time from start to the first presented frame (median of
-# 10), on Xvfb at 640x480x16 and at 1024x768x24.
+# 10), on Xvfb at 640x480x16 and at 1024x768x24. Beside it, how long a
+# present waits for the vertical blank on the same server (median of 30,
+# from present_floor): the first frame cannot come sooner than the first
+# tick at 60 ms plus that wait.
 source "$(dirname "$0")/saver_lib.sh"
 helper="$BENCH_BIN/first_frame"
 
@@ -28,7 +31,9 @@ for geometry in 640x480x16 1024x768x24; do
     h=${geometry#*x}
     h=${h%%x*}
     firsts=$(for _ in $(seq 10); do "$helper" 0 $((h / 2)) $((w / 5)) "$VANTALINE" /S || fail "first_frame failed"; done)
+    blank=$("$BENCH_BIN/present_floor" 30) || fail "present_floor failed"
     echo "$geometry: CPU $cpu % of one core over 10 s, peak RSS $((peak / 1024)) MB ($peak kB)," \
-        "start to first frame median $(echo "$firsts" | median) ms (of $(echo "$firsts" | tr '\n' ' '))"
+        "start to first frame median $(echo "$firsts" | median) ms (of $(echo "$firsts" | tr '\n' ' '))," \
+        "a present's wait for the vertical blank median $blank ms"
     stop_process "$xvfb_pid"
 done
