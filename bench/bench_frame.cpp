@@ -12,6 +12,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -82,6 +83,30 @@ void BM_FrameOurs(benchmark::State& state)
     state.counters["drawn_px"] = countNonZero(surface.scanline(0), static_cast<std::size_t>(kSurfaceW) * kSurfaceH);
 }
 BENCHMARK(BM_FrameOurs);
+
+// The same frame with the caches emptied before it, as the saver meets it
+// after 60 ms asleep: 32 MB, more than the caches hold, is written over first,
+// outside the timed part.
+void BM_FrameOursCold(benchmark::State& state)
+{
+    const platform::Surface16 picture = ringSurface();
+    platform::Surface16 surface(kSurfaceW, kSurfaceH);
+    std::vector<std::uint8_t> evict(std::size_t{32} << 20);
+    unsigned angle = 0;
+    std::uint8_t stamp = 0;
+    for (auto _ : state) {
+        std::fill(evict.begin(), evict.end(), ++stamp);
+        benchmark::DoNotOptimize(evict.data());
+        const auto start = std::chrono::steady_clock::now();
+        surface.fill(0);
+        platform::drawTurned(surface, picture, kCentreX, kCentreY, kBox, kBox, 0.5, 0.5,
+                             static_cast<std::uint8_t>(angle++), 0);
+        benchmark::DoNotOptimize(surface.scanline(0));
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_FrameOursCold)->UseManualTime()->Iterations(2000);
 
 void BM_FramePixman(benchmark::State& state)
 {
