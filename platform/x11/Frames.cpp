@@ -40,6 +40,53 @@ std::uint32_t swapped(std::uint32_t value, int bytes)
 
 } // namespace
 
+FrameExtensionsQuery::FrameExtensionsQuery(xcb_connection_t* connection)
+    : m_connection(connection)
+{
+    xcb_prefetch_extension_data(connection, &xcb_shm_id);
+    xcb_prefetch_extension_data(connection, &xcb_present_id);
+    xcb_prefetch_extension_data(connection, &xcb_xfixes_id);
+    m_shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    m_present = xcb_get_extension_data(connection, &xcb_present_id);
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (m_shm && m_shm->present)
+        m_shmCookie = xcb_shm_query_version(connection);
+    if (m_present && m_present->present)
+        m_presentCookie = xcb_present_query_version(connection, 1, 2);
+    // XFixes must hear the client's version before anything else.
+    if (xfixes && xfixes->present)
+        m_xfixesCookie = xcb_xfixes_query_version(connection, 5, 0);
+}
+
+FrameExtensions FrameExtensionsQuery::answers()
+{
+    FrameExtensions extensions;
+    if (m_shmCookie) {
+        auto version = reply<xcb_shm_query_version_reply_t>(m_connection, xcb_shm_query_version_reply, *m_shmCookie);
+        extensions.shmFd = version
+            && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
+        extensions.shmPixmaps = version && version->shared_pixmaps
+            && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+        extensions.shmEvent = m_shm->first_event;
+    }
+    bool regions = false;
+    if (m_xfixesCookie) {
+        auto version = reply<xcb_xfixes_query_version_reply_t>(m_connection, xcb_xfixes_query_version_reply,
+                                                               *m_xfixesCookie);
+        regions = version && version->major_version >= 2;
+    }
+    if (m_presentCookie) {
+        auto version = reply<xcb_present_query_version_reply_t>(m_connection, xcb_present_query_version_reply,
+                                                                *m_presentCookie);
+        extensions.present = version && regions;
+        extensions.presentOpcode = m_present->major_opcode;
+    }
+    m_shmCookie.reset();
+    m_presentCookie.reset();
+    m_xfixesCookie.reset();
+    return extensions;
+}
+
 Frames::Frames(xcb_connection_t* connection, const xcb_screen_t& screen, const FrameExtensions& extensions)
     : m_connection(connection)
     , m_screen(screen)

@@ -3,11 +3,13 @@
 #include "platform/gfx/Stretch.h"
 #include "platform/gfx/Surface.h"
 
+#include <xcb/present.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,23 @@ struct FrameExtensions {
     bool shmPixmaps = false; // MIT-SHM pixmaps
     std::uint8_t presentOpcode = 0;
     std::uint8_t shmEvent = 0; // the first MIT-SHM event
+};
+
+// Asks the server which of them it offers. The questions go out when it is
+// made and the answers are awaited only by answers(), so that other
+// questions can go out in between and share the one round trip.
+class FrameExtensionsQuery {
+public:
+    explicit FrameExtensionsQuery(xcb_connection_t* connection);
+    FrameExtensions answers();
+
+private:
+    xcb_connection_t* m_connection;
+    const xcb_query_extension_reply_t* m_shm;
+    const xcb_query_extension_reply_t* m_present;
+    std::optional<xcb_shm_query_version_cookie_t> m_shmCookie;
+    std::optional<xcb_present_query_version_cookie_t> m_presentCookie;
+    std::optional<xcb_xfixes_query_version_cookie_t> m_xfixesCookie;
 };
 
 // The saver window's frames. The drawing surface is stretched into a

@@ -293,48 +293,13 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
 
 void X11Screen::queryExtensions()
 {
-    xcb_prefetch_extension_data(m_connection, &xcb_randr_id);
-    xcb_prefetch_extension_data(m_connection, &xcb_shm_id);
-    xcb_prefetch_extension_data(m_connection, &xcb_present_id);
-    xcb_prefetch_extension_data(m_connection, &xcb_xfixes_id);
-    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
-    const xcb_query_extension_reply_t* present = xcb_get_extension_data(m_connection, &xcb_present_id);
-    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_connection, &xcb_randr_id);
-
     // Every version question first, then the answers.
-    std::optional<xcb_shm_query_version_cookie_t> shmCookie;
-    std::optional<xcb_present_query_version_cookie_t> presentCookie;
-    std::optional<xcb_xfixes_query_version_cookie_t> xfixesCookie;
-    if (shm && shm->present)
-        shmCookie = xcb_shm_query_version(m_connection);
-    if (present && present->present)
-        presentCookie = xcb_present_query_version(m_connection, 1, 2);
-    // XFixes must hear the client's version before anything else.
-    if (xfixes && xfixes->present)
-        xfixesCookie = xcb_xfixes_query_version(m_connection, 5, 0);
+    xcb_prefetch_extension_data(m_connection, &xcb_randr_id);
+    FrameExtensionsQuery frames(m_connection);
     m_randr = haveRandr(m_connection);
     if (m_randr)
-        m_randrEvent = randr->first_event;
-    if (shmCookie) {
-        auto version = reply<xcb_shm_query_version_reply_t>(m_connection, xcb_shm_query_version_reply, *shmCookie);
-        m_frameExtensions.shmFd = version
-            && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
-        m_frameExtensions.shmPixmaps = version && version->shared_pixmaps
-            && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
-        m_frameExtensions.shmEvent = shm->first_event;
-    }
-    bool regions = false;
-    if (xfixesCookie) {
-        auto version = reply<xcb_xfixes_query_version_reply_t>(m_connection, xcb_xfixes_query_version_reply, *xfixesCookie);
-        regions = version && version->major_version >= 2;
-    }
-    if (presentCookie) {
-        auto version = reply<xcb_present_query_version_reply_t>(m_connection, xcb_present_query_version_reply,
-                                                                *presentCookie);
-        m_frameExtensions.present = version && regions;
-        m_frameExtensions.presentOpcode = present->major_opcode;
-    }
+        m_randrEvent = xcb_get_extension_data(m_connection, &xcb_randr_id)->first_event;
+    m_frameExtensions = frames.answers();
 }
 
 void X11Screen::internAtoms()
