@@ -8,10 +8,10 @@
 # scheduler's own nanosecond count), the X server's CPU over the same
 # seconds (it does the copies a client asks for, so it counts too) and the
 # program's peak RSS; then the medians, and our ratio to each peer, CPU
-# counted with the server's. A fourth program, present_floor, sends frames
-# the way the saver does but draws none: its CPU and the server's are the
-# floor under ours, what the frames at the vertical blank cost by
-# themselves.
+# counted with the server's. A fourth program, present_floor, runs the
+# saver's own frame path with one pixel changing a tick: its CPU and the
+# server's are the floor under ours, what the frames at the vertical blank
+# cost by themselves.
 #
 #   bench/peers.sh [ROUNDS [SECONDS]]     (3 rounds of 10 s by default)
 #

@@ -31,7 +31,8 @@ for geometry in 640x480x16 1024x768x24; do
     h=${geometry#*x}
     h=${h%%x*}
     firsts=$(for _ in $(seq 10); do "$helper" 0 $((h / 2)) $((w / 5)) "$VANTALINE" /S || fail "first_frame failed"; done)
-    blank=$("$BENCH_BIN/present_floor" 30) || fail "present_floor failed"
+    waits=$("$BENCH_BIN/present_floor" 30) || fail "present_floor failed"
+    blank=$(echo "$waits" | median)
     echo "$geometry: CPU $cpu % of one core over 10 s, peak RSS $((peak / 1024)) MB ($peak kB)," \
         "start to first frame median $(echo "$firsts" | median) ms (of $(echo "$firsts" | tr '\n' ' '))," \
         "a present's wait for the vertical blank median $blank ms"
