@@ -1,5 +1,6 @@
 #include "platform/app/Application.h"
 
+#include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
 #include "platform/app/Form.h"
 
@@ -136,6 +137,12 @@ void TApplication::destroyForms()
         m_forms.pop_back();
         last.reset();
     }
+}
+
+void haltIfEndSignalled()
+{
+    if (Application && endSignalWaiting())
+        Application->Halt();
 }
 
 int runProgram(int (*entry)(int, char**), int argc, char** argv)

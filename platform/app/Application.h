@@ -130,6 +130,11 @@ private:
 // The application object of the program, set while one exists.
 extern TApplication* Application;
 
+// Ends the program at once, as Halt does, if an end signal has come and
+// waits: for the steps of a start that must not begin once the program has
+// been told to end (a mode change, a wait for a server).
+void haltIfEndSignalled();
+
 // The exit status the program ends with when its entry returns 0: set to a
 // failure when the main window could not be shown at all (no display).
 extern int ExitCode;

@@ -1,5 +1,6 @@
 #include "platform/display/FullScreenForm.h"
 
+#include "platform/app/Application.h"
 #include "platform/app/Exception.h"
 #include "platform/display/DXDraw.h"
 
@@ -37,12 +38,20 @@ void FullScreenForm::setClientSize(int width, int height)
 
 void FullScreenForm::showWindow()
 {
+    // A saver told to end before it has shown anything ends without
+    // showing or changing anything.
+    haltIfEndSignalled();
     if (!m_screen) {
         auto& factory = screenFactory();
         if (!factory)
             throw Exception("The display cannot be opened: no display back-end is installed");
         std::unique_ptr<Screen> screen = factory();
-        screen->open(Caption(), m_clientWidth, m_clientHeight, *this);
+        try {
+            screen->open(Caption(), m_clientWidth, m_clientHeight, *this);
+        } catch (const DisplayTaken& taken) {
+            reportCause(taken.what());
+            Application->Halt();
+        }
         m_screen = std::move(screen);
     }
     bool first = !m_shownBefore;
@@ -50,7 +59,7 @@ void FullScreenForm::showWindow()
     if (first && m_displayControl) {
         try {
             m_displayControl->Initialize();
-        } catch (...) {
+        } catch (const Exception&) {
             // Without a display the window still appears, at its own size,
             // and still closes as usual.
             m_screen->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/app/Exception.h"
 #include "platform/display/DisplayMode.h"
 #include "platform/display/Keys.h"
 #include "platform/gfx/Surface.h"
@@ -10,6 +11,14 @@
 namespace platform {
 
 class EventSource;
+
+// Thrown by Screen::open where another saver holds the display: the run
+// ends at once, with success, having touched nothing. An idle launcher
+// that fires twice is no fault.
+class DisplayTaken : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // What a screen reports about its window. The screen's event source calls
 // these through the application's dispatch, one event at a time.
@@ -43,7 +52,8 @@ public:
 
     // Starts the windowing system and creates the window, not yet visible,
     // with the given client size at the system's default place. Throws
-    // Exception if the windowing system cannot be started.
+    // Exception if the windowing system cannot be started, DisplayTaken if
+    // another saver runs on the display.
     virtual void open(const std::string& caption, int width, int height, ScreenEvents& events) = 0;
     virtual void show() = 0;
     // Hides the window and gives the screen back in the desktop's mode.

@@ -3,11 +3,38 @@
 #include "platform/app/Exception.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 
 #include <cerrno>
 #include <cstdlib>
 
 namespace platform {
+
+namespace {
+
+// Qt aborts the whole process where none of the platforms it is told to
+// use has its plugin installed (qt6-wayland missing, say): those without
+// one are left out here, and none left is reported as a failure.
+void keepInstalledPlatforms()
+{
+    const QByteArray wanted = qgetenv("QT_QPA_PLATFORM");
+    if (wanted.isEmpty() || qEnvironmentVariableIsSet("QT_PLUGIN_PATH")
+        || qEnvironmentVariableIsSet("QT_QPA_PLATFORM_PLUGIN_PATH"))
+        return;
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    QByteArrayList installed;
+    for (const QByteArray& name : wanted.split(';')) {
+        const QString base = "libq" + QString::fromUtf8(name);
+        if (plugins.exists(base + ".so") || plugins.exists(base + "-generic.so"))
+            installed.append(name);
+    }
+    if (installed.isEmpty())
+        throw Exception("The display cannot be opened: Qt has no platform plugin for " + wanted.toStdString());
+    qputenv("QT_QPA_PLATFORM", installed.join(';'));
+}
+
+} // namespace
 
 QApplication* startQt()
 {
@@ -21,6 +48,7 @@ QApplication* startQt()
     };
     if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
         throw Exception("The display cannot be opened: no display is available");
+    keepInstalledPlatforms();
     // Qt keeps references to these for the application's lifetime. Only the
     // program's name is passed: the command line is the program's, not Qt's.
     static int argc = 1;

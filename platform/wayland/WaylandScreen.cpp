@@ -4,6 +4,7 @@
 #include "platform/app/Cursor.h"
 #include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
+#include "platform/app/RuntimeFolder.h"
 #include "platform/controls/DialogModule.h"
 #include "platform/display/KeySyms.h"
 #include "platform/display/OutputLayout.h"
@@ -46,6 +47,66 @@ class WaylandScreen;
 // configure, the output it put it on) before the saver goes on without.
 // Far more than any compositor takes unless the machine is very busy.
 constexpr int AnswerWaitMs = 5000;
+
+// How long a compositor may take to answer its first question before the
+// saver takes it for none: one that accepts a connection and then never
+// answers must not hold the start up.
+constexpr int FirstAnswerMs = 2000;
+
+int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+enum class Answer { Given, None, Ended };
+
+// Asks the compositor for a round trip, the events it brings dispatched,
+// and waits for it at most timeoutMs. An end signal ends the wait at once
+// (Ended), the signal left waiting for whoever ends the program.
+Answer roundTrip(wl_display* display, int timeoutMs)
+{
+    static const wl_callback_listener DoneListener = {
+        .done = [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; },
+    };
+    bool done = false;
+    wl_callback* sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &DoneListener, &done);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    Answer answer = Answer::None;
+    while (!done) {
+        if (endSignalWaiting()) {
+            answer = Answer::Ended;
+            break;
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN)
+            break;
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                break;
+            continue;
+        }
+        const int left = millisecondsLeft(deadline);
+        if (left == 0) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        pollfd watched[2] = { { wl_display_get_fd(display), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
+        if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, left) > 0 && watched[0].revents) {
+            if (wl_display_read_events(display) < 0)
+                break;
+        } else {
+            wl_display_cancel_read(display);
+        }
+        if (wl_display_dispatch_pending(display) < 0)
+            break;
+    }
+    if (done)
+        answer = Answer::Given;
+    wl_callback_destroy(sync);
+    return answer;
+}
 
 // The buffers a frame may be drawn into: two alternate while the compositor
 // releases each in time, a third covers one it holds on to.
@@ -236,6 +297,7 @@ private:
     void addSeat(std::uint32_t name, std::uint32_t version);
     void removeSeat(Seat& seat);
     std::string missingGlobals() const;
+    void claimDisplay();
 
     Window* makeWindow(Output* target, bool fullScreen);
     void destroyWindow(Window* window);
@@ -312,6 +374,7 @@ private:
     std::deque<Happened> m_happened;
     bool m_lost = false;
     bool m_flushBlocked = false;
+    DisplayClaim m_claim;
 };
 
 // Listeners. libwayland calls a listener for every event of the version
@@ -535,14 +598,19 @@ void WaylandScreen::open(const std::string& caption, int width, int height, Scre
     m_caption = caption;
     m_clientWidth = width;
     m_clientHeight = height;
+    claimDisplay();
     m_registry = wl_display_get_registry(m_display);
     wl_registry_add_listener(m_registry, &RegistryListener, this);
     // The globals, then what they describe at once: the outputs, the seats'
     // devices, the outputs' places in the layout.
     for (int round = 0; round < 2; ++round) {
-        if (wl_display_roundtrip(m_display) < 0)
-            throw Exception(std::string("The display cannot be opened: the Wayland compositor does not answer: ")
-                            + std::strerror(wl_display_get_error(m_display)));
+        const Answer answer = roundTrip(m_display, AnswerWaitMs);
+        haltIfEndSignalled();
+        if (answer != Answer::Given) {
+            const int error = wl_display_get_error(m_display);
+            throw Exception(std::string("The display cannot be opened: the Wayland compositor does not answer")
+                            + (error ? std::string(": ") + std::strerror(error) : std::string()));
+        }
     }
     m_missing = missingGlobals();
     // End signals wait, held, until the loop takes them from here.
@@ -555,6 +623,25 @@ void WaylandScreen::open(const std::string& caption, int width, int height, Scre
         }
         flush();
     });
+}
+
+// One saver a display: a second one, started while the first runs, leaves
+// at once, touching nothing.
+void WaylandScreen::claimDisplay()
+{
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    std::string socket = named && *named ? named : "wayland-0";
+    std::replace(socket.begin(), socket.end(), '/', '_');
+    std::string why;
+    switch (m_claim.take("wayland." + socket, &why)) {
+    case DisplayClaim::Outcome::Taken:
+        break;
+    case DisplayClaim::Outcome::HeldByAnother:
+        throw DisplayTaken("another saver runs on the Wayland display " + socket + ": this one leaves it to that one");
+    case DisplayClaim::Outcome::Unavailable:
+        sayWhyNoRecord(why);
+        break;
+    }
 }
 
 std::string WaylandScreen::missingGlobals() const
@@ -1260,6 +1347,8 @@ bool WaylandScreen::waitFor(Done done, int timeoutMs)
 {
     const auto start = std::chrono::steady_clock::now();
     while (!done() && !m_lost) {
+        // A saver told to end while it waits for the compositor ends now.
+        haltIfEndSignalled();
         flush();
         if (wl_display_prepare_read(m_display) != 0) {
             if (wl_display_dispatch_pending(m_display) < 0)
@@ -1271,8 +1360,8 @@ bool WaylandScreen::waitFor(Done done, int timeoutMs)
             wl_display_cancel_read(m_display);
             break;
         }
-        pollfd fd { wl_display_get_fd(m_display), POLLIN, 0 };
-        if (::poll(&fd, 1, left) > 0 && fd.revents) {
+        pollfd fds[2] = { { wl_display_get_fd(m_display), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
+        if (::poll(fds, fds[1].fd >= 0 ? 2 : 1, left) > 0 && fds[0].revents) {
             if (wl_display_read_events(m_display) < 0)
                 connectionLost();
         } else {
@@ -1363,7 +1452,7 @@ bool WaylandScreen::showError(const std::string& message)
 
 namespace wayland {
 
-std::unique_ptr<Screen> connectScreen()
+std::unique_ptr<Screen> connectScreen(std::string* silent)
 {
     // Without a compositor libwayland may say so on standard error; that is
     // no error here, only the sign to take another back-end.
@@ -1372,7 +1461,36 @@ std::unique_ptr<Screen> connectScreen()
     wl_log_set_handler_client(printLog);
     if (!display)
         return nullptr;
+    const Answer answer = roundTrip(display, FirstAnswerMs);
+    if (answer != Answer::Given) {
+        wl_display_disconnect(display);
+        haltIfEndSignalled();
+        if (silent) {
+            const char* named = std::getenv("WAYLAND_DISPLAY");
+            *silent = std::string("the Wayland compositor (") + (named && *named ? named : "wayland-0")
+                + ") does not answer";
+        }
+        return nullptr;
+    }
     return std::make_unique<WaylandScreen>(display);
+}
+
+bool compositorAnswers(std::string* why)
+{
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    const std::string name = named && *named ? named : "wayland-0";
+    wl_log_set_handler_client(quietLog);
+    wl_display* display = wl_display_connect(nullptr);
+    wl_log_set_handler_client(printLog);
+    if (!display) {
+        *why = "no Wayland compositor is there (" + name + ")";
+        return false;
+    }
+    const bool answered = roundTrip(display, FirstAnswerMs) == Answer::Given;
+    wl_display_disconnect(display);
+    if (!answered)
+        *why = "the Wayland compositor (" + name + ") does not answer";
+    return answered;
 }
 
 } // namespace wayland
