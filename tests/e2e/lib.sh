@@ -163,10 +163,11 @@ use_display_from() {
     unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 }
 
-# Starts Xorg with the dummy video driver on a free display, offering exactly
-# the given modes (say 1024x768 800x600 640x480); the first is the desktop's.
-# Every mode runs at 50 Hz so that none of the driver's built-in modes fits
-# the sync range and sneaks into the list. Exports DISPLAY; sets XORG_PID.
+# Starts Xorg with the dummy video driver on a free display (or on the one
+# XORG_DISPLAY names, say :7), offering exactly the given modes (say
+# 1024x768 800x600 640x480); the first is the desktop's. Every mode runs at
+# 50 Hz so that none of the driver's built-in modes fits the sync range and
+# sneaks into the list. Exports DISPLAY; sets XORG_PID.
 start_xorg_dummy() {
     require Xorg xrandr
     local config="$E2E_TMP/xorg.$RANDOM.conf" numberfile="$E2E_TMP/xorg-display.$RANDOM" mode modelines="" names=""
@@ -208,7 +209,9 @@ CONF
     [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
         fail "Xorg's dummy driver is missing: install the Debian package xserver-xorg-video-dummy"
     : >"$numberfile"
-    Xorg -noreset -nolisten tcp -config "$config" -logfile "$E2E_TMP/xorg.$RANDOM.log" -displayfd 3 \
+    local chosen=()
+    [ -n "${XORG_DISPLAY:-}" ] && chosen=("$XORG_DISPLAY")
+    Xorg "${chosen[@]}" -noreset -nolisten tcp -config "$config" -logfile "$E2E_TMP/xorg.$RANDOM.log" -displayfd 3 \
         3>"$numberfile" >"$E2E_TMP/xorg.out" 2>&1 &
     XORG_PID=$!
     E2E_PIDS+=("$XORG_PID")
