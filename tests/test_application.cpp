@@ -47,7 +47,12 @@ struct FailingForm : TestForm {
 
 class ApplicationTest : public ::testing::Test {
 protected:
-    void SetUp() override { journal.clear(); }
+    void SetUp() override
+    {
+        journal.clear();
+        platform::ExitCode = 0;
+    }
+    void TearDown() override { platform::ExitCode = 0; }
 };
 
 TEST_F(ApplicationTest, CreatesInOrderRunsCreateAtOnceAndTheFirstIsMain)
@@ -116,6 +121,22 @@ TEST_F(ApplicationTest, ReportsFailuresAndCarriesOn)
     EXPECT_EQ(journal.back(), "hide A") << "the loop carried on to the close";
 }
 
+TEST_F(ApplicationTest, AFailureReportedInTheRunEndsTheProgramWithAFailureStatus)
+{
+    auto entry = [](int, char**) {
+        platform::TApplication app;
+        FormA* a = nullptr;
+        app.CreateForm(a);
+        a->events.queue.push_back([] { throw platform::Exception("Surface cannot be made"); });
+        a->events.queue.push_back([&] { a->Close(); });
+        app.Run();
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::runProgram(entry, 0, nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: Surface cannot be made\n");
+}
+
 TEST_F(ApplicationTest, ReportsToStandardErrorBeforeAnyWindowIsShown)
 {
     platform::TApplication app;
@@ -158,7 +179,6 @@ TEST_F(ApplicationTest, AMainWindowThatCannotBeShownEndsTheRunWithAFailureStatus
     testing::internal::CaptureStderr();
     EXPECT_EQ(platform::runProgram(entry, 0, nullptr), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: The display cannot be opened: no display is available\n");
-    platform::ExitCode = 0;
 }
 
 TEST_F(ApplicationTest, IdleWorkRunsOnlyWhenNoEventIsWaiting)

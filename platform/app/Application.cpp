@@ -95,6 +95,10 @@ void TApplication::Halt()
 
 void TApplication::HandleException(const std::exception& error)
 {
+    // Whatever the program does after a failure, it did not do all it was
+    // asked: a launcher that reads the status must not take the run for a
+    // good one.
+    ExitCode = EXIT_FAILURE;
     std::fprintf(stderr, "vantaline: %s\n", error.what());
     std::fflush(stderr);
     for (auto& form : m_forms) {

@@ -280,7 +280,8 @@ case_seat_without_input() {
 }
 
 # An output smaller than the saver's mode: the mode error, on standard
-# error and in a box, and an end signal still ends the program under it.
+# error and in a box, and an end signal still ends the program under it,
+# with the failure's status.
 case_mode_error_box() {
     WL_OUTPUT_SIZE=600x400 start_sway
     launch_program vantaline /S
@@ -288,7 +289,7 @@ case_mode_error_box() {
         fail "no mode error: $(program_errors)"
     wl_wait 20 box_shown || fail "no error box: $(program_errors)"
     kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM under the error box"
+    WL_STATUS=1 expect_program_ends "SIGTERM under the error box"
 }
 
 box_shown() {

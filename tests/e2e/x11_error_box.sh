@@ -2,7 +2,7 @@
 # On a 320x240 screen without a window manager, where no mode of 640x480 or
 # more exists, the saver's error box lies whole on the screen and can be
 # read: dark text and a button on a light face. Return dismisses it, and
-# the saver then runs on until a key.
+# the saver then runs on until a key, and ends with a failure status.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/x11_helpers.sh"
 
@@ -41,7 +41,7 @@ case_the_error_box_is_whole_and_readable_on_a_320x240_screen() {
     expect_no_message_box "Return did not dismiss it"
     expect_saver_running "after the box was dismissed"
     xdotool key Shift_L
-    expect_saver_ends "a key after the box"
+    expect_saver_fails "a key after the box"
 }
 
 run_case "$@"
