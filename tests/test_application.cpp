@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 std::vector<std::string> journal;
@@ -135,6 +138,22 @@ TEST_F(ApplicationTest, AFailureReportedInTheRunEndsTheProgramWithAFailureStatus
     testing::internal::CaptureStderr();
     EXPECT_EQ(platform::runProgram(entry, 0, nullptr), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: Surface cannot be made\n");
+}
+
+TEST_F(ApplicationTest, AFailureThatNoBoxCanShowEndsTheRun)
+{
+    platform::TApplication app;
+    FormA* a = nullptr;
+    app.CreateForm(a);
+    a->events.boxShown = false;
+    a->events.queue.push_back([] { throw platform::Exception("Surface cannot be made"); });
+    a->events.queue.push_back([] { journal.push_back("carried on"); });
+    testing::internal::CaptureStderr();
+    app.Run();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: Surface cannot be made\n");
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "carried on"), 0) << "the run went on after an unread failure";
+    EXPECT_EQ(platform::ExitCode, EXIT_FAILURE);
 }
 
 TEST_F(ApplicationTest, ReportsToStandardErrorBeforeAnyWindowIsShown)

@@ -103,7 +103,11 @@ void TApplication::HandleException(const std::exception& error)
     std::fflush(stderr);
     for (auto& form : m_forms) {
         if (EventSource* events = form->eventSource()) {
-            events->showError(error.what());
+            // A failure nobody can read would leave a screen that explains
+            // nothing and a program that seems to run on: the line on
+            // standard error is then its only report, and the run ends.
+            if (!events->showError(error.what()))
+                Terminate();
             return;
         }
     }

@@ -78,7 +78,9 @@ public:
 
     // The default exception display: a message box where a display is
     // available, and always a line on standard error. The program then ends
-    // with a failure status, however the rest of the run goes.
+    // with a failure status, however the rest of the run goes; where a
+    // window is up but the box cannot be shown, it ends once the current
+    // handler returns.
     void HandleException(const std::exception& error);
 
     // Runs one handler as the loop does: failures go to HandleException and

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# On a 320x240 screen without a window manager, where no mode of 640x480 or
-# more exists, the saver's error box lies whole on the screen and can be
-# read: dark text and a button on a light face. Return dismisses it, and
-# the saver then runs on until a key, and ends with a failure status.
+# The saver's error box is read, or not shown at all. On a 320x240 screen
+# without a window manager, where no mode of 640x480 or more exists, it
+# lies whole on the screen and can be read: dark text and a button on a
+# light face. Return dismisses it, and the saver then runs on until a key,
+# and ends with a failure status. On an 8-bit screen, where no box could
+# be painted, the saver ends at once, its failure on standard error.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/x11_helpers.sh"
 
@@ -42,6 +44,17 @@ case_the_error_box_is_whole_and_readable_on_a_320x240_screen() {
     expect_saver_running "after the box was dismissed"
     xdotool key Shift_L
     expect_saver_fails "a key after the box"
+}
+
+case_on_an_8_bit_screen_the_saver_ends_with_its_failure_on_standard_error() {
+    use_temp_config
+    start_xvfb 640x480x8
+    start_bare_saver
+    expect_saver_fails "the failure on an 8-bit screen"
+    grep -qx 'vantaline: Surface cannot be made' <(saver_errors) || fail "unexpected report: $(saver_errors)"
+    grep -qx 'vantaline: the error box cannot be shown: Qt cannot paint on a screen of depth 8' <(saver_errors) ||
+        fail "no word of the box that cannot be shown: $(saver_errors)"
+    expect_nothing_left "the saver on an 8-bit screen"
 }
 
 run_case "$@"
