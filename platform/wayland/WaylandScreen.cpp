@@ -283,6 +283,8 @@ private:
     // Optional: where the compositor lacks it (or ignores it), keys that it
     // binds never reach the saver.
     zwp_keyboard_shortcuts_inhibit_manager_v1* m_shortcutsInhibitManager = nullptr;
+    // The compositor is GNOME's (mutter, the only one with gtk_shell1).
+    bool m_gnome = false;
     std::vector<std::unique_ptr<Output>> m_outputs;
     std::vector<std::unique_ptr<Seat>> m_seats;
     std::vector<std::unique_ptr<Window>> m_windows;
@@ -622,6 +624,8 @@ void WaylandScreen::global(std::uint32_t name, const char* interface, std::uint3
             for (auto& seat : m_seats)
                 inhibitShortcuts(*window, *seat);
         }
+    } else if (kind == "gtk_shell1") {
+        m_gnome = true;
     } else if (kind == wl_output_interface.name) {
         addOutput(name, bound(version, 4));
     } else if (kind == wl_seat_interface.name) {
@@ -808,7 +812,10 @@ void WaylandScreen::destroyWindow(Window* window)
 // keep some for itself; the saver runs all the same.
 void WaylandScreen::inhibitShortcuts(Window& window, Seat& seat)
 {
-    if (!m_shortcutsInhibitManager)
+    // GNOME Shell answers with a dialog that asks the user to allow it: it
+    // would come over the saver and take the very keys meant to end it.
+    // Windows are made only once every global of the start is known.
+    if (!m_shortcutsInhibitManager || m_gnome)
         return;
     // A second inhibitor for the same surface and seat is a protocol error.
     const auto same = [&](const ShortcutsInhibit& held) { return held.seat == &seat; };
