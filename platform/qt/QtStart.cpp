@@ -44,7 +44,7 @@ void requirePaintableScreen()
     if (!screen)
         throw Exception("The display cannot be opened: it has no screen");
     if (screen->depth() < 15)
-        throw Exception("Qt cannot paint on a screen of depth " + std::to_string(screen->depth()));
+        throw Exception("The display cannot be used: Qt cannot paint on a screen of depth " + std::to_string(screen->depth()));
 }
 
 } // namespace platform

@@ -4,7 +4,8 @@
 # lies whole on the screen and can be read: dark text and a button on a
 # light face. Return dismisses it, and the saver then runs on until a key,
 # and ends with a failure status. On an 8-bit screen, where no box could
-# be painted, the saver ends at once, its failure on standard error.
+# be painted, the program ends at once in either mode, its failure on
+# standard error.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/x11_helpers.sh"
 
@@ -46,15 +47,30 @@ case_the_error_box_is_whole_and_readable_on_a_320x240_screen() {
     expect_saver_fails "a key after the box"
 }
 
-case_on_an_8_bit_screen_the_saver_ends_with_its_failure_on_standard_error() {
+# On an 8-bit screen, where Qt could paint no window, neither mode leaves a
+# window that nobody can see or end: each ends at once with status 1, the
+# cause on standard error.
+on_an_8_bit_screen() {
     use_temp_config
     start_xvfb 640x480x8
-    start_bare_saver
-    expect_saver_fails "the failure on an 8-bit screen"
-    grep -qx 'vantaline: Surface cannot be made' <(saver_errors) || fail "unexpected report: $(saver_errors)"
-    grep -qx 'vantaline: the error box cannot be shown: Qt cannot paint on a screen of depth 8' <(saver_errors) ||
-        fail "no word of the box that cannot be shown: $(saver_errors)"
-    expect_nothing_left "the saver on an 8-bit screen"
+    "${PROGRAM[@]}" "$(vantaline_binary)" "$@" 2>"$E2E_TMP/8-bit.err" &
+    local pid=$!
+    E2E_PIDS+=("$pid")
+    expect_ends "$pid" "the failure on an 8-bit screen" 5 "$E2E_TMP/8-bit.err" 1
+    expect_nothing_left "the program on an 8-bit screen"
+}
+cannot_paint='The display cannot be used: Qt cannot paint on a screen of depth 8'
+
+case_on_an_8_bit_screen_the_saver_ends_with_its_failure_on_standard_error() {
+    on_an_8_bit_screen /S
+    grep -qx 'vantaline: Surface cannot be made' "$E2E_TMP/8-bit.err" || fail "unexpected report: $(cat "$E2E_TMP/8-bit.err")"
+    grep -qxF "vantaline: the error box cannot be shown: $cannot_paint" "$E2E_TMP/8-bit.err" ||
+        fail "no word of the box that cannot be shown: $(cat "$E2E_TMP/8-bit.err")"
+}
+
+case_on_an_8_bit_screen_the_dialog_ends_with_its_failure_on_standard_error() {
+    on_an_8_bit_screen
+    grep -qxF "vantaline: $cannot_paint" "$E2E_TMP/8-bit.err" || fail "unexpected report: $(cat "$E2E_TMP/8-bit.err")"
 }
 
 run_case "$@"
