@@ -43,8 +43,8 @@ void requirePaintableScreen()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         throw Exception("The display cannot be opened: it has no screen");
-    if (screen->depth() < 15)
-        throw Exception("The display cannot be used: Qt cannot paint on a screen of depth " + std::to_string(screen->depth()));
+    if (const int depth = screen->depth(); depth < 15)
+        throw Exception("The display cannot be used: Qt cannot paint on a screen of depth " + std::to_string(depth));
 }
 
 } // namespace platform
