@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QScreen>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace platform {
 
@@ -38,8 +40,10 @@ void keepInstalledPlatforms()
 
 QApplication* startQt()
 {
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
+        requirePaintableScreen();
         return nullptr;
+    }
     // Without a display Qt would abort the process with a core dump; report
     // it like any other failure instead.
     auto unset = [](const char* name) {
@@ -53,7 +57,22 @@ QApplication* startQt()
     // program's name is passed: the command line is the program's, not Qt's.
     static int argc = 1;
     static char* argv[] = { program_invocation_name, nullptr };
-    return new QApplication(argc, argv);
+    auto* application = new QApplication(argc, argv);
+    requirePaintableScreen();
+    return application;
+}
+
+void requirePaintableScreen()
+{
+    // Qt paints its widgets into images of the screen's own pixel format,
+    // and has none for fewer than 15 bits a pixel (an 8-bit X server's
+    // visuals): there a window is mapped but never painted, and its keys go
+    // to something nobody can see.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        throw Exception("The display cannot be opened: it has no screen");
+    if (const int depth = screen->depth(); depth < 15)
+        throw Exception("The display cannot be used: Qt cannot paint on a screen of depth " + std::to_string(depth));
 }
 
 } // namespace platform

@@ -14,6 +14,7 @@
 #include "platform/wayland/KeyboardMap.h"
 #include "platform/wayland/ShmBuffer.h"
 
+#include "keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -155,6 +156,16 @@ struct Output {
     }
 };
 
+struct Seat;
+
+// The compositor's own shortcuts held back for one window and one seat:
+// while the window has that seat's keyboard focus, every key of the seat
+// reaches it, those the compositor binds included.
+struct ShortcutsInhibit {
+    Seat* seat = nullptr;
+    zwp_keyboard_shortcuts_inhibitor_v1* inhibitor = nullptr;
+};
+
 // One full-screen toplevel: the picture's, or a black cover of another
 // output.
 struct Window {
@@ -185,6 +196,8 @@ struct Window {
     bool showsFrames = false;
     // Replaced by a new window, it goes once that one is shown.
     bool retiring = false;
+    // One for each seat, where the compositor offers to hold shortcuts.
+    std::vector<ShortcutsInhibit> inhibits;
 };
 
 struct Seat {
@@ -301,6 +314,8 @@ private:
 
     Window* makeWindow(Output* target, bool fullScreen);
     void destroyWindow(Window* window);
+    void inhibitShortcuts(Window& window, Seat& seat);
+    void releaseShortcuts(Window& window, const Seat* seat);
     void destroyCovers();
     Output* outputOf(const Window& window) const;
     void attachBlack(Window& window);
@@ -327,6 +342,11 @@ private:
     xdg_wm_base* m_wmBase = nullptr;
     wp_viewporter* m_viewporter = nullptr;
     zxdg_output_manager_v1* m_outputManager = nullptr;
+    // Optional: where the compositor lacks it (or ignores it), keys that it
+    // binds never reach the saver.
+    zwp_keyboard_shortcuts_inhibit_manager_v1* m_shortcutsInhibitManager = nullptr;
+    // The compositor is GNOME's (mutter, the only one with gtk_shell1).
+    bool m_gnome = false;
     std::vector<std::unique_ptr<Output>> m_outputs;
     std::vector<std::unique_ptr<Seat>> m_seats;
     std::vector<std::unique_ptr<Window>> m_windows;
@@ -575,6 +595,8 @@ WaylandScreen::~WaylandScreen()
         removeSeat(*m_seats.back());
     while (!m_outputs.empty())
         removeOutput(*m_outputs.back());
+    if (m_shortcutsInhibitManager)
+        zwp_keyboard_shortcuts_inhibit_manager_v1_destroy(m_shortcutsInhibitManager);
     if (m_outputManager)
         zxdg_output_manager_v1_destroy(m_outputManager);
     if (m_viewporter)
@@ -682,6 +704,15 @@ void WaylandScreen::global(std::uint32_t name, const char* interface, std::uint3
             wl_registry_bind(m_registry, name, &zxdg_output_manager_v1_interface, bound(version, 2)));
         for (auto& output : m_outputs)
             describeLogically(*output);
+    } else if (kind == zwp_keyboard_shortcuts_inhibit_manager_v1_interface.name && !m_shortcutsInhibitManager) {
+        m_shortcutsInhibitManager = static_cast<zwp_keyboard_shortcuts_inhibit_manager_v1*>(
+            wl_registry_bind(m_registry, name, &zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1));
+        for (auto& window : m_windows) {
+            for (auto& seat : m_seats)
+                inhibitShortcuts(*window, *seat);
+        }
+    } else if (kind == "gtk_shell1") {
+        m_gnome = true;
     } else if (kind == wl_output_interface.name) {
         addOutput(name, bound(version, 4));
     } else if (kind == wl_seat_interface.name) {
@@ -766,11 +797,15 @@ void WaylandScreen::addSeat(std::uint32_t name, std::uint32_t version)
     seat->version = version;
     seat->seat = static_cast<wl_seat*>(wl_registry_bind(m_registry, name, &wl_seat_interface, version));
     wl_seat_add_listener(seat->seat, &SeatListener, seat.get());
+    for (auto& window : m_windows)
+        inhibitShortcuts(*window, *seat);
     m_seats.push_back(std::move(seat));
 }
 
 void WaylandScreen::removeSeat(Seat& seat)
 {
+    for (auto& window : m_windows)
+        releaseShortcuts(*window, &seat);
     seatCapabilities(seat, 0);
     if (seat.version >= WL_SEAT_RELEASE_SINCE_VERSION)
         wl_seat_release(seat.seat);
@@ -827,6 +862,8 @@ Window* WaylandScreen::makeWindow(Output* target, bool fullScreen)
     xdg_toplevel_set_app_id(window->toplevel, "vantaline");
     if (fullScreen)
         xdg_toplevel_set_fullscreen(window->toplevel, target ? target->output : nullptr);
+    for (auto& seat : m_seats)
+        inhibitShortcuts(*window, *seat);
     // The first commit, without a buffer, asks for the first configure.
     wl_surface_commit(window->surface);
     m_windows.push_back(std::move(window));
@@ -846,12 +883,46 @@ void WaylandScreen::destroyWindow(Window* window)
             m_frameCallback = nullptr;
         }
     }
+    releaseShortcuts(*window, nullptr);
     wp_viewport_destroy(window->viewport);
     xdg_toplevel_destroy(window->toplevel);
     xdg_surface_destroy(window->xdgSurface);
     wl_surface_destroy(window->surface);
     std::erase_if(m_windows, [&](const auto& held) { return held.get() == window; });
     updateActivation();
+}
+
+// "Any key ends it" must hold for the keys the compositor binds too (a
+// workspace switch would leave the desktop in view with the saver hidden
+// on another workspace): the compositor is asked to hold its shortcuts
+// back for every window of the saver, on every seat. It may refuse, or
+// keep some for itself; the saver runs all the same.
+void WaylandScreen::inhibitShortcuts(Window& window, Seat& seat)
+{
+    // GNOME Shell answers with a dialog that asks the user to allow it: it
+    // would come over the saver and take the very keys meant to end it.
+    // Windows are made only once every global of the start is known.
+    if (!m_shortcutsInhibitManager || m_gnome)
+        return;
+    // A second inhibitor for the same surface and seat is a protocol error.
+    const auto same = [&](const ShortcutsInhibit& held) { return held.seat == &seat; };
+    if (std::any_of(window.inhibits.begin(), window.inhibits.end(), same))
+        return;
+    zwp_keyboard_shortcuts_inhibitor_v1* inhibitor
+        = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(m_shortcutsInhibitManager, window.surface, seat.seat);
+    window.inhibits.push_back({ &seat, inhibitor });
+}
+
+// Gives back the shortcuts held for the window on the seat, or on every
+// seat where seat is null.
+void WaylandScreen::releaseShortcuts(Window& window, const Seat* seat)
+{
+    std::erase_if(window.inhibits, [&](const ShortcutsInhibit& held) {
+        if (seat && held.seat != seat)
+            return false;
+        zwp_keyboard_shortcuts_inhibitor_v1_destroy(held.inhibitor);
+        return true;
+    });
 }
 
 void WaylandScreen::destroyCovers()

@@ -277,11 +277,12 @@ process_gone() {
 }
 
 # Fails unless the child process ends within the seconds given (5 unless
-# said) with status 0; the label and what it wrote say which.
+# said) with the status given (0 unless said); the label and what it wrote
+# say which.
 expect_ends() {
-    local pid=$1 label=$2 seconds=${3:-5} errors=${4:-}
+    local pid=$1 label=$2 seconds=${3:-5} errors=${4:-} status=${5:-0}
     wait_exit "$pid" "$seconds" || fail "still running $seconds s after $label"
-    [ "$EXIT_STATUS" -eq 0 ] ||
+    [ "$EXIT_STATUS" -eq "$status" ] ||
         fail "ended with status $EXIT_STATUS after $label${errors:+; it wrote: $(cat "$errors" 2>/dev/null)}"
 }
 
@@ -346,6 +347,11 @@ expect_saver_running() {
 # unless said) after what the label names.
 expect_saver_ends() {
     expect_ends "$SAVER_PID" "$1" "${2:-5}" "$E2E_TMP/saver.err"
+}
+
+# The same with status 1: the end of a run in which a failure was reported.
+expect_saver_fails() {
+    expect_ends "$SAVER_PID" "$1" "${2:-5}" "$E2E_TMP/saver.err" 1
 }
 
 # Fails if the saver wrote anything on standard error.

@@ -362,10 +362,11 @@ program_errors() {
     cat "$E2E_TMP/program.err" 2>/dev/null || true
 }
 
-# Fails unless the program ends within a few seconds with status 0.
+# Fails unless the program ends within a few seconds with status 0 (or
+# the status in WL_STATUS).
 expect_program_ends() {
     wait_exit "$WL_PID" 10 || fail "the program is still running: $*"
-    [ "$EXIT_STATUS" -eq 0 ] || fail "the program ended with status $EXIT_STATUS: $*: $(program_errors)"
+    [ "$EXIT_STATUS" -eq "${WL_STATUS:-0}" ] || fail "the program ended with status $EXIT_STATUS: $*: $(program_errors)"
 }
 
 program_running() {

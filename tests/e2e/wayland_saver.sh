@@ -196,6 +196,41 @@ case_move_on_other_output() {
     expect_program_ends "31 pixels on the other output"
 }
 
+# Keys that sway binds reach the saver while it shows, and end it as any
+# key does: the binding does nothing meanwhile, neither the workspace
+# switch that would leave the desktop in view with the saver hidden, nor
+# the program that would start behind it. The logo key comes as a
+# modifier without a press of its own (wtype -M), as when it was held down
+# before the saver took the keyboard: the key bound with it is then the
+# first the saver could see.
+bound_key_ends() {
+    local log="$E2E_TMP/bindings.log"
+    # sway names its first workspace after the first one a binding names.
+    WL_SWAY_CONFIG="bindsym Mod4+1 workspace number 1
+bindsym Mod4+2 workspace number 2
+bindsym Mod4+Return exec echo started >>$log
+bindsym F11 exec echo later >>$log
+bindsym F12 workspace number 3" start_sway
+    store_speed 6
+    start_wl_saver
+    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    "$@"
+    expect_program_ends "$*, which sway binds"
+    # A binding's command runs in the order of its key: once a later one
+    # has run, one run by the key would have too.
+    keys F11
+    wl_wait 10 grep -qx later "$log" || fail "sway's bindings do not work after the saver"
+    if grep -qx started "$log"; then
+        fail "$* started sway's program"
+    fi
+    [ "$(as_user swaymsg -t get_workspaces | jq -r '.[] | select(.focused) | .name')" = 1 ] ||
+        fail "$* switched the workspace: $(as_user swaymsg -t get_workspaces | jq -c '[.[] | {name, focused}]')"
+}
+logo_with() { as_user wtype -M logo -k "$1" -m logo; }
+case_bound_key_logo_2_ends() { bound_key_ends logo_with 2; }
+case_bound_key_logo_return_ends() { bound_key_ends logo_with Return; }
+case_bound_key_f12_ends() { bound_key_ends keys F12; }
+
 # SIGTERM, SIGINT and SIGHUP end it with status 0.
 case_end_signals() {
     start_sway
@@ -280,7 +315,8 @@ case_seat_without_input() {
 }
 
 # An output smaller than the saver's mode: the mode error, on standard
-# error and in a box, and an end signal still ends the program under it.
+# error and in a box, and an end signal still ends the program under it,
+# with the failure's status.
 case_mode_error_box() {
     WL_OUTPUT_SIZE=600x400 start_sway
     launch_program vantaline /S
@@ -288,7 +324,7 @@ case_mode_error_box() {
         fail "no mode error: $(program_errors)"
     wl_wait 20 box_shown || fail "no error box: $(program_errors)"
     kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM under the error box"
+    WL_STATUS=1 expect_program_ends "SIGTERM under the error box"
 }
 
 box_shown() {
