@@ -46,7 +46,8 @@ case_the_dialog_opens_at_once_and_ok_leaves_the_file_as_it_was() {
     rm "$INI"
     xdotool windowfocus --sync "$DIALOG_WINDOW"
     press Return
-    expect_dialog_ends "the second OK"
+    # The refusal was a failure reported in the run: the run ends as one.
+    expect_dialog_fails "the second OK"
     expect_stored 6 "the second OK"
 }
 
