@@ -2,6 +2,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Exception.h"
+#include "platform/app/RuntimeFolder.h"
 #include "platform/display/DXDraw.h"
 
 namespace platform {
@@ -15,6 +16,20 @@ FullScreenForm::ScreenFactory& screenFactory()
 }
 
 } // namespace
+
+void claimForSaver(DisplayClaim& claim, const std::string& key, const std::string& name)
+{
+    std::string why;
+    switch (claim.take(key, &why)) {
+    case DisplayClaim::Outcome::Taken:
+        break;
+    case DisplayClaim::Outcome::HeldByAnother:
+        throw DisplayTaken("another saver runs on the display " + name + ": this one leaves it to that one");
+    case DisplayClaim::Outcome::Unavailable:
+        sayWhyNoRecord(why);
+        break;
+    }
+}
 
 FullScreenForm::FullScreenForm() = default;
 

@@ -20,6 +20,14 @@ public:
     using Exception::Exception;
 };
 
+class DisplayClaim;
+
+// Claims the display for this saver (see DisplayClaim), key naming it as
+// a file-name part and name as the user knows it. Throws DisplayTaken where
+// another saver holds it; where there is no folder to hold the claim in,
+// says so once and goes on without.
+void claimForSaver(DisplayClaim& claim, const std::string& key, const std::string& name);
+
 // What a screen reports about its window. The screen's event source calls
 // these through the application's dispatch, one event at a time.
 class ScreenEvents {

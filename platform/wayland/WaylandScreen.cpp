@@ -653,17 +653,9 @@ void WaylandScreen::claimDisplay()
 {
     const char* named = std::getenv("WAYLAND_DISPLAY");
     std::string socket = named && *named ? named : "wayland-0";
+    const std::string name = socket;
     std::replace(socket.begin(), socket.end(), '/', '_');
-    std::string why;
-    switch (m_claim.take("wayland." + socket, &why)) {
-    case DisplayClaim::Outcome::Taken:
-        break;
-    case DisplayClaim::Outcome::HeldByAnother:
-        throw DisplayTaken("another saver runs on the Wayland display " + socket + ": this one leaves it to that one");
-    case DisplayClaim::Outcome::Unavailable:
-        sayWhyNoRecord(why);
-        break;
-    }
+    claimForSaver(m_claim, "wayland." + socket, name);
 }
 
 std::string WaylandScreen::missingGlobals() const

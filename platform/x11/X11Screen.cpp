@@ -308,16 +308,7 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
 // Otherwise it would take the first one's mode for the desktop's.
 void X11Screen::claimDisplay()
 {
-    std::string why;
-    switch (m_claim.take("x11." + displayKey(m_display), &why)) {
-    case DisplayClaim::Outcome::Taken:
-        break;
-    case DisplayClaim::Outcome::HeldByAnother:
-        throw DisplayTaken("another saver runs on the display " + m_display + ": this one leaves it to that one");
-    case DisplayClaim::Outcome::Unavailable:
-        sayWhyNoRecord(why);
-        break;
-    }
+    claimForSaver(m_claim, "x11." + displayKey(m_display), m_display);
 }
 
 void X11Screen::queryExtensions()

@@ -32,6 +32,16 @@ start_silent_compositor() {
     wait_until 5 grep -q listening "$SILENT_LOG" || fail "the silent socket is not up"
 }
 
+# Starts the dialog, waits for it and ends it.
+run_dialog_once() {
+    "${PROGRAM[@]}" "$(vantaline_binary)" 2>"$E2E_TMP/dialog.err" &
+    local dialog=$!
+    E2E_PIDS+=("$dialog")
+    wait_for_window '^ Vantaline$' >/dev/null || fail "no dialog appeared: $(cat "$E2E_TMP/dialog.err")"
+    kill -TERM "$dialog"
+    expect_ends "$dialog" "SIGTERM to the dialog" 5 "$E2E_TMP/dialog.err"
+}
+
 # Both modes, each with the display given as environment words, must say
 # that the display cannot be opened and end with status 1: never abort,
 # never hang.
@@ -91,12 +101,7 @@ case_a_compositor_that_never_answers_leaves_both_modes_to_x11() {
     grep -q "does not answer" "$E2E_TMP/saver.err" || fail "the saver did not say why it took X11: $(saver_errors)"
     xdotool key Shift_L
     expect_saver_ends "a key on X11"
-    "${PROGRAM[@]}" "$(vantaline_binary)" 2>"$E2E_TMP/dialog.err" &
-    local dialog=$!
-    E2E_PIDS+=("$dialog")
-    wait_for_window '^ Vantaline$' >/dev/null || fail "no dialog on X11: $(cat "$E2E_TMP/dialog.err")"
-    kill -TERM "$dialog"
-    expect_ends "$dialog" "SIGTERM to the dialog" 5 "$E2E_TMP/dialog.err"
+    run_dialog_once
 }
 
 # An end signal while either mode waits for a compositor that never
@@ -278,16 +283,6 @@ leave_saver_mode_and_record() {
     expect_nothing_left "the saver and its guardian killed"
     [ "$(current_mode)" = 640x480 ] || fail "the kill left $(current_mode)"
     compgen -G "$XDG_RUNTIME_DIR/vantaline/desktop.*" >/dev/null || fail "no record was left"
-}
-
-# Starts the dialog, waits for it and ends it.
-run_dialog_once() {
-    "${PROGRAM[@]}" "$(vantaline_binary)" 2>"$E2E_TMP/dialog.err" &
-    local dialog=$!
-    E2E_PIDS+=("$dialog")
-    wait_for_window '^ Vantaline$' >/dev/null || fail "no dialog appeared: $(cat "$E2E_TMP/dialog.err")"
-    kill -TERM "$dialog"
-    expect_ends "$dialog" "SIGTERM to the dialog" 5 "$E2E_TMP/dialog.err"
 }
 
 # A record names the server it was made on: a new server on the same

@@ -114,6 +114,23 @@ case_quarter_turns() {
     expect_program_ends "SIGTERM"
 }
 
+# A second saver started while one runs leaves at once, with success and
+# without a window; the first runs on, and a key ends it.
+case_a_second_saver_leaves_at_once() {
+    start_sway
+    store_speed 6
+    start_wl_saver
+    local first=$WL_PID
+    launch_program vantaline /S
+    expect_program_ends "a second saver's start"
+    grep -q "another saver runs" "$E2E_TMP/program.err" || fail "the second saver did not say why it left: $(program_errors)"
+    WL_PID=$first
+    expect_program_running "after the second saver left"
+    wl_wait 10 process_focused "$WL_PID" || fail "the first saver lost the keyboard focus"
+    keys Shift_L
+    expect_program_ends "a key"
+}
+
 # A key ends it, a modifier alone included.
 case_key_ends() {
     start_sway
