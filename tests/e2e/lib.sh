@@ -47,7 +47,7 @@ declare -A E2E_PACKAGE_OF=(
     [xdpyinfo]=x11-utils [xrandr]=x11-xserver-utils [xsetroot]=x11-xserver-utils [xwd]=x11-apps
     [convert]=imagemagick [identify]=imagemagick [compare]=imagemagick
     [matchbox-window-manager]=matchbox-window-manager [xautolock]=xautolock [cpack]=cmake
-    [dpkg-deb]=dpkg [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
+    [dpkg-deb]=dpkg [lintian]=lintian [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
     [setpriv]=util-linux [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
 )
 require() {
