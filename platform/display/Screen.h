@@ -41,8 +41,7 @@ public:
 };
 
 // Whether the surfaces a full-screen display presents through were made,
-// and which could not be. (No value is called None: X11's headers define
-// that name as a macro.)
+// and which could not be.
 enum class SurfaceStatus {
     Made,
     PrimaryFailed, // the screen's own
