@@ -142,7 +142,8 @@ unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 WL_X_DISPLAY=""
 
 # The environment of everything run as the user, and nothing else of the
-# caller's: the session's sockets, DISPLAY only with WL_X=1 in the
+# caller's: the session's sockets (the case's session bus among them, which
+# lib.sh started), DISPLAY only with WL_X=1 in the
 # environment of the call (XWayland's, as sway gives its own commands), and
 # WL_EXTRA_ENV. Interrupts are not ignored, as they would be for a
 # background job of a script.
@@ -152,6 +153,7 @@ wl_command() {
                 XDG_CONFIG_HOME="$E2E_TMP/config" XDG_SESSION_TYPE=wayland LANG=C.UTF-8 "${WL_SANITIZER_ENV[@]}")
     [ -n "${WAYLAND_DISPLAY:-}" ] && WL_COMMAND+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
     [ -n "${SWAYSOCK:-}" ] && WL_COMMAND+=(SWAYSOCK="$SWAYSOCK")
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && WL_COMMAND+=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
     if [ "${WL_X:-0}" = 1 ]; then
         [ -n "$WL_X_DISPLAY" ] || fail "XWayland was not started"
         WL_COMMAND+=(DISPLAY="$WL_X_DISPLAY")
