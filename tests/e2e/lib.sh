@@ -126,14 +126,26 @@ CONF
     export DBUS_SESSION_BUS_ADDRESS
 }
 
+# The moment the given seconds (scaled for slow builds, and either may be
+# fractional) from now, in nanoseconds of the clock before_deadline reads.
+# A loop that waits for something bounds itself by a deadline, never by a
+# count of tries: how long a try takes (a screenshot, say) depends on the
+# machine's load.
+deadline_in() {
+    echo $(($(date +%s%N) + $(awk -v s="$1" -v k="$E2E_TIME_SCALE" 'BEGIN { printf "%.0f", s * k * 1e9 }')))
+}
+before_deadline() {
+    [ "$(date +%s%N)" -lt "$1" ]
+}
+
 # Polls a command until it succeeds, for at most the given seconds (scaled
 # for slow builds). Returns 1 if it never did.
 wait_until() {
-    local seconds=$1 deadline
+    local deadline
+    deadline=$(deadline_in "$1")
     shift
-    deadline=$(($(date +%s%N) + $(awk -v s="$seconds" -v k="$E2E_TIME_SCALE" 'BEGIN { printf "%.0f", s * k * 1e9 }')))
     until "$@"; do
-        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        before_deadline "$deadline" || return 1
         sleep 0.02
     done
 }

@@ -15,9 +15,6 @@
 
 require sway swaymsg swaybg wayvnc grim jq setpriv
 
-# How much longer than usual anything may take: lib.sh's deadline factor,
-# which the sanitizer build raises.
-WL_PATIENCE=$E2E_TIME_SCALE
 # The colour of the desktop, which the saver can never show.
 WL_DESKTOP=0000FF
 
@@ -181,15 +178,16 @@ spawn_as_user() {
 }
 
 # Waits until a command succeeds, trying every 50 ms for up to the given
-# seconds (times WL_PATIENCE); returns 1 if it never did.
+# seconds (scaled as lib.sh's deadlines are, by a factor that may be
+# fractional); returns 1 if it never did.
 wl_wait() {
-    local until=$((SECONDS + $1 * WL_PATIENCE))
+    local deadline
+    deadline=$(deadline_in "$1")
     shift
-    while [ "$SECONDS" -lt "$until" ]; do
-        "$@" && return 0
+    until "$@"; do
+        before_deadline "$deadline" || return 1
         sleep 0.05
     done
-    "$@"
 }
 
 wl_socket_up() {
@@ -397,9 +395,10 @@ output_signature() {
 # everything sent to it before this call, since the loop reads what came
 # before each tick. (Use it at a speed where each tick turns the picture.)
 frames_go_on() {
-    local before now changes=0 i
+    local before now changes=0 deadline
+    deadline=$(deadline_in 10)
     before=$(output_signature "$1") || return 1
-    for i in $(seq $((100 * WL_PATIENCE))); do
+    while before_deadline "$deadline"; do
         now=$(output_signature "$1") || return 1
         if [ "$now" != "$before" ]; then
             changes=$((changes + 1))
@@ -452,6 +451,31 @@ ring_on() {
     convert "$E2E_TMP/ring.png" -crop "$(output_geometry "$1")" +repage "$E2E_TMP/ring-output.png"
     IFS='x+' read -r w h _ _ <<<"$(content_box "$E2E_TMP/ring-output.png")"
     [ "$w" -gt 100 ] && [ "$h" -gt 100 ]
+}
+
+# sway's own cursor over the saver. A window that maps under a pointer
+# standing still gets the pointer's focus only if it answers the
+# compositor's configure in time; where it answers late (a busy machine),
+# sway sends it no enter until the pointer moves, and draws its own cursor
+# over it until then, which no client can hide: a cursor is hidden with the
+# serial of an enter. A case that looks at every pixel of the picture's
+# output first parks the pointer over the black top left of that output,
+# and once the saver shows moves it by a pixel and waits for the cursor to
+# go from there (cursor_gone), as the saver hides it on the enter that the
+# movement brings. A pixel is far inside the dead zone.
+park_pointer() {
+    local x y
+    IFS='x+' read -r _ _ x y <<<"$(output_geometry "$1")"
+    pointer_set $((x + 16)) $((y + 16))
+}
+cursor_gone() {
+    local x y
+    IFS='x+' read -r _ _ x y <<<"$(output_geometry "$1")"
+    pointer_move 1 0
+    wl_wait 10 corner_black "$x" "$y" || fail "the cursor still shows over the saver on $1: $(program_errors)"
+}
+corner_black() {
+    wl_screenshot "$E2E_TMP/corner.png" && all_black "$E2E_TMP/corner.png" "48x48+$1+$2"
 }
 
 # Input through the seat, as the user's own devices would give it.
