@@ -139,10 +139,9 @@ unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 WL_X_DISPLAY=""
 
 # The environment of everything run as the user, and nothing else of the
-# caller's: the session's sockets (the case's session bus among them, which
-# lib.sh started), DISPLAY only with WL_X=1 in the
-# environment of the call (XWayland's, as sway gives its own commands), and
-# WL_EXTRA_ENV. Interrupts are not ignored, as they would be for a
+# caller's: the session's sockets (the case's session bus, which lib.sh
+# started, among them), DISPLAY only with WL_X=1 in the environment of the
+# call (XWayland's, as sway gives its own commands), and WL_EXTRA_ENV. Interrupts are not ignored, as they would be for a
 # background job of a script.
 wl_command() {
     WL_COMMAND=("${WL_RUN_AS[@]}" env -i --default-signal=INT HOME="$WL_HOME" USER=vantaline-test
@@ -453,16 +452,16 @@ ring_on() {
     [ "$w" -gt 100 ] && [ "$h" -gt 100 ]
 }
 
-# sway's own cursor over the saver. A window that maps under a pointer
-# standing still gets the pointer's focus only if it answers the
-# compositor's configure in time; where it answers late (a busy machine),
-# sway sends it no enter until the pointer moves, and draws its own cursor
-# over it until then, which no client can hide: a cursor is hidden with the
-# serial of an enter. A case that looks at every pixel of the picture's
-# output first parks the pointer over the black top left of that output,
-# and once the saver shows moves it by a pixel and waits for the cursor to
-# go from there (cursor_gone), as the saver hides it on the enter that the
-# movement brings. A pixel is far inside the dead zone.
+# sway may draw its own cursor over the saver. A window that maps under a
+# pointer standing still gets the pointer's focus only if it answers sway's
+# full-screen configure in time; where the answer comes late (on a busy
+# machine), sway sends it no enter until the pointer moves, and shows its
+# cursor over it until then, which no client can hide, since a cursor is
+# hidden with the serial of an enter. A case that looks at every pixel of
+# the picture's output therefore parks the pointer over the black top left
+# of that output before the saver starts (park_pointer), and once the saver
+# shows moves it by a pixel, far inside the dead zone, and waits until the
+# saver has hidden the cursor there (cursor_gone).
 park_pointer() {
     local x y
     IFS='x+' read -r _ _ x y <<<"$(output_geometry "$1")"

@@ -94,11 +94,10 @@ case_native_without_gl() {
 
 # At speed 64 every tick is a quarter turn: the output shows at most the four
 # quarter-turn orientations of the upright picture, and the upright one
-# among them.
-# The pictures are told apart by every pixel, so the compositor's cursor
-# must be gone from them (see cursor_gone). The screenshots come as fast as
-# the machine allows: a busy one gives fewer of them by the deadline, never
-# a longer wait.
+# among them. The pictures are told apart by every pixel, so sway's cursor
+# must be gone from them (see cursor_gone). Screenshots come as fast as the
+# machine allows: a busy one takes fewer of them by the deadline, never a
+# longer wait.
 case_quarter_turns() {
     local deadline
     start_sway
