@@ -44,11 +44,15 @@ expect_dark_with_ring_on() {
 # focused one.
 dark_outputs() {
     WL_OUTPUTS=$1 start_sway
+    local ring
+    ring=$([ "$1" -gt 1 ] && echo HEADLESS-2 || echo HEADLESS-1)
     [ "$1" -gt 1 ] && as_user swaymsg focus output HEADLESS-2 >/dev/null
+    park_pointer "$ring"
     store_speed 0
     start_wl_saver
-    [ "$WL_PICTURE" = "$([ "$1" -gt 1 ] && echo HEADLESS-2 || echo HEADLESS-1)" ] || fail "focus is on $WL_PICTURE"
+    [ "$WL_PICTURE" = "$ring" ] || fail "focus is on $WL_PICTURE"
     wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    cursor_gone "$WL_PICTURE"
     expect_dark_with_ring_on "$WL_PICTURE"
     kill -TERM "$WL_PID"
     expect_program_ends "SIGTERM"
@@ -90,18 +94,26 @@ case_native_without_gl() {
 
 # At speed 64 every tick is a quarter turn: the output shows at most the four
 # quarter-turn orientations of the upright picture, and the upright one
-# among them.
+# among them. The pictures are told apart by every pixel, so sway's cursor
+# must be gone from them (see cursor_gone). Screenshots come as fast as the
+# machine allows: a busy one takes fewer of them by the deadline, never a
+# longer wait.
 case_quarter_turns() {
+    local deadline
     start_sway
+    park_pointer "$(focused_output)"
     store_speed 0
     start_wl_saver
+    cursor_gone "$WL_PICTURE"
     upright=$(output_signature "$WL_PICTURE") || fail "no upright picture"
     kill -TERM "$WL_PID"
     expect_program_ends "SIGTERM at speed 0"
     store_speed 64
     start_wl_saver
+    cursor_gone "$WL_PICTURE"
     : >"$E2E_TMP/signatures"
-    for _ in $(seq $((120 * WL_PATIENCE))); do
+    deadline=$(deadline_in 20)
+    while before_deadline "$deadline"; do
         output_signature "$WL_PICTURE" >>"$E2E_TMP/signatures" || fail "the ring is gone: $(program_errors)"
         [ "$(wc -l <"$E2E_TMP/signatures")" -ge 12 ] && grep -qx "$upright" "$E2E_TMP/signatures" && break
     done
@@ -289,8 +301,10 @@ case_buttons_and_wheel() {
 # An output that appears while the saver runs is covered at once.
 case_new_output_covered() {
     start_sway
+    park_pointer HEADLESS-1
     store_speed 0
     start_wl_saver
+    cursor_gone "$WL_PICTURE"
     as_user swaymsg create_output >/dev/null
     wl_wait 10 sway_outputs_are 2 || fail "sway made no output"
     wl_wait 10 covered_everywhere || fail "the new output is not covered: $(process_windows "$WL_PID")"
