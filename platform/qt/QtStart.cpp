@@ -53,6 +53,12 @@ QApplication* startQt()
     if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
         throw Exception("The display cannot be opened: no display is available");
     keepInstalledPlatforms();
+    // Without a session bus, libdbus would start one for Qt through
+    // dbus-launch (where dbus-x11 is installed), and that bus and its
+    // launcher would outlive the program, one more for every run an idle
+    // launcher makes. Qt runs as well without a bus.
+    if (unset("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     // Qt keeps references to these for the application's lifetime. Only the
     // program's name is passed: the command line is the program's, not Qt's.
     static int argc = 1;
