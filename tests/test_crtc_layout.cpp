@@ -92,6 +92,52 @@ TEST(CrtcLayout, TheScreenHoldsExactlyTheLitMonitorsAtTheSameDensity)
     EXPECT_EQ(target.width, 480);
 }
 
+// The saver at 640x480 on DUMMY0, at first at +0+0 with another monitor
+// right of it; then a third monitor is turned on beside it, and xrandr
+// moves the others so that the desktop still starts at +0+0.
+TEST(CrtcLayout, TheSaverWindowAndTheCoversFollowAMonitorTurnedOnOnAnySide)
+{
+    using platform::DesktopRect;
+    const DesktopRect before { 0, 0, 640, 480 };
+    static const struct {
+        const char* side;
+        DesktopRect saver, other, added;
+    } cases[] = {
+        { "left", { 1024, 0, 640, 480 }, { 1664, 0, 1024, 768 }, { 0, 0, 1024, 768 } },
+        { "above", { 0, 768, 640, 480 }, { 640, 768, 1024, 768 }, { 0, 0, 1024, 768 } },
+        { "right", { 0, 0, 640, 480 }, { 640, 0, 1024, 768 }, { 1664, 0, 1024, 768 } },
+        { "below", { 0, 0, 640, 480 }, { 640, 0, 1024, 768 }, { 0, 768, 1024, 768 } },
+    };
+    auto lit = [](Id id, Id mode, const DesktopRect& area, Id output) {
+        return crtc(id, mode, area.x, area.y, static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                    { output });
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.side);
+        const ScreenConfig after { 4096, 2048, 0, 0, Out0,
+                                   { lit(Crtc0, M640, row.saver, Out0), lit(Crtc1, M1024, row.other, Out1),
+                                     lit(Crtc2, M1024, row.added, Out2) } };
+        const platform::SaverLayout layout = platform::saverLayout(after, Crtc0, before);
+        EXPECT_EQ(layout.window, row.saver);
+        EXPECT_EQ(layout.covers, (std::vector<DesktopRect> { row.other, row.added }));
+    }
+}
+
+TEST(CrtcLayout, AWindowThatDoesNotFollowItsMonitorKeepsItsPlace)
+{
+    using platform::DesktopRect;
+    const DesktopRect own { 192, 144, 640, 480 };
+    ScreenConfig config = pair(Out0);
+    // Not in a mode of its own: the window stays where it is.
+    platform::SaverLayout layout = platform::saverLayout(config, 0, own);
+    EXPECT_EQ(layout.window, own);
+    EXPECT_EQ(layout.covers, (std::vector<DesktopRect> { { 1024, 0, 1024, 768 } }));
+    // Its monitor switched off: the same.
+    config.crtcs[0] = crtc(Crtc0, 0, 0, 0, 0, 0, {});
+    layout = platform::saverLayout(config, Crtc0, own);
+    EXPECT_EQ(layout.window, own);
+}
+
 TEST(CrtcLayout, AModeTookOnlyWhereTheMonitorShowsIt)
 {
     const ScreenConfig before = pair(Out0);

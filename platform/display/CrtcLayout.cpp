@@ -96,4 +96,16 @@ std::vector<DesktopRect> monitorAreas(const ScreenConfig& config)
     return areas;
 }
 
+SaverLayout saverLayout(const ScreenConfig& config, guardian::Id saverCrtc, const DesktopRect& window)
+{
+    SaverLayout layout { window, {} };
+    // The saver's monitor may have moved (a monitor turned on left of it
+    // or above it pushes it along) or changed its mode: the covers are
+    // found from where the window goes, never from where it was.
+    if (const CrtcConfig* own = saverCrtc ? config.crtc(saverCrtc) : nullptr; own && own->mode != 0)
+        layout.window = crtcArea(*own);
+    layout.covers = coverAreas(monitorAreas(config), { layout.window.x, layout.window.y });
+    return layout;
+}
+
 } // namespace platform

@@ -46,6 +46,16 @@ bool modeTook(const ScreenConfig& now, guardian::Id crtc, guardian::Id mode);
 // The area of each lit CRTC: the monitors, in the server's order.
 std::vector<DesktopRect> monitorAreas(const ScreenConfig& config);
 
+// Where the saver's windows go in a layout of monitors: the saver window
+// over its own monitor, the CRTC given, where that is lit (else where it
+// is now), and a cover over every other monitor, found from the saver
+// window's new place.
+struct SaverLayout {
+    DesktopRect window;
+    std::vector<DesktopRect> covers;
+};
+SaverLayout saverLayout(const ScreenConfig& config, guardian::Id saverCrtc, const DesktopRect& window);
+
 // The place of a CRTC on the desktop.
 inline DesktopRect crtcArea(const CrtcConfig& crtc)
 {

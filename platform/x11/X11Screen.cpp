@@ -132,7 +132,7 @@ private:
     void handle(const xcb_generic_event_t& event);
     bool isOurs(xcb_window_t window) const;
     void followLayout();
-    std::vector<DesktopRect> monitors();
+    SaverLayout wantedLayout();
     xcb_window_t makeCover(const DesktopRect& area);
     void dropCovers();
 
@@ -174,6 +174,11 @@ private:
     // Where the window is, and where it goes without a display.
     DesktopRect m_windowArea;
     DesktopRect m_ownArea;
+    // Pointer positions count from here: the window's corner, except that
+    // a change of the monitors' layout that moves the window leaves it
+    // where it was. The pointer stays put on the desktop when xrandr
+    // pushes the saver's monitor along, and that is no movement.
+    DesktopPoint m_pointerOrigin;
     bool m_mapped = false;
     bool m_fullScreen = false;
     xcb_cursor_t m_blank = 0;
@@ -354,6 +359,7 @@ void X11Screen::makeWindow(const std::string& caption)
         throw Exception("The window cannot be made: " + why);
     }
     m_windowArea = m_ownArea;
+    m_pointerOrigin = { m_ownArea.x, m_ownArea.y };
     // Named, so that tools (and the window manager's close request) find it.
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(caption.size()), caption.data());
@@ -400,8 +406,10 @@ void X11Screen::place(const DesktopRect& area)
 {
     // A compositor places its windows itself and says where
     // (followManagedWindow); this is only a wish, for which output.
-    if (!m_managed || !m_mapped)
+    if (!m_managed || !m_mapped) {
         m_windowArea = area;
+        m_pointerOrigin = { area.x, area.y };
+    }
     const std::uint32_t geometry[] = { static_cast<std::uint32_t>(area.x), static_cast<std::uint32_t>(area.y),
                                        static_cast<std::uint32_t>(std::max(1, area.width)),
                                        static_cast<std::uint32_t>(std::max(1, area.height)) };
@@ -416,8 +424,10 @@ void X11Screen::followManagedWindow(int width, int height)
 {
     auto corner = reply<xcb_translate_coordinates_reply_t>(
         m_connection, xcb_translate_coordinates_reply, xcb_translate_coordinates(m_connection, m_window, m_screen->root, 0, 0));
-    if (corner)
+    if (corner) {
         m_windowArea = { corner->dst_x, corner->dst_y, width, height };
+        m_pointerOrigin = { corner->dst_x, corner->dst_y };
+    }
 }
 
 void X11Screen::askForFullScreen()
@@ -667,24 +677,19 @@ void X11Screen::restackNow()
     xcb_flush(m_connection);
 }
 
-std::vector<DesktopRect> X11Screen::monitors()
+SaverLayout X11Screen::wantedLayout()
 {
     if (m_randr) {
-        if (std::optional<ScreenConfig> config = readScreenConfig(m_connection, *m_screen)) {
-            // The saver's own monitor may have moved or changed its mode:
-            // the window follows it.
-            const CrtcConfig* own = config->crtc(m_crtc);
-            if (m_fullScreen && own && own->mode != 0 && crtcArea(*own) != m_windowArea)
-                place(crtcArea(*own));
-            return monitorAreas(*config);
-        }
+        if (std::optional<ScreenConfig> config = readScreenConfig(m_connection, *m_screen))
+            return saverLayout(*config, m_fullScreen ? m_crtc : 0, m_windowArea);
     }
     // Without RandR's monitors the desktop is one monitor, the saver's.
     auto geometry = reply<xcb_get_geometry_reply_t>(m_connection, xcb_get_geometry_reply,
                                                     xcb_get_geometry(m_connection, m_screen->root));
     if (!geometry)
-        return {};
-    return { { 0, 0, geometry->width, geometry->height } };
+        return { m_windowArea, {} };
+    return { m_windowArea,
+             coverAreas({ { 0, 0, geometry->width, geometry->height } }, { m_windowArea.x, m_windowArea.y }) };
 }
 
 void X11Screen::followLayout()
@@ -692,10 +697,17 @@ void X11Screen::followLayout()
     m_layoutChanged = false;
     if (!m_coversUp || m_lost)
         return;
+    // The window goes first: the covers were worked out for its new place.
+    const SaverLayout layout = wantedLayout();
+    if (layout.window != m_windowArea) {
+        const DesktopPoint pointerOrigin = m_pointerOrigin;
+        place(layout.window);
+        m_pointerOrigin = pointerOrigin;
+    }
     std::vector<DesktopRect> present;
     for (const Cover& cover : m_covers)
         present.push_back(cover.area);
-    const CoverChanges changes = coverChanges(present, coverAreas(monitors(), { m_windowArea.x, m_windowArea.y }));
+    const CoverChanges changes = coverChanges(present, layout.covers);
     for (auto index = changes.remove.rbegin(); index != changes.remove.rend(); ++index) {
         xcb_destroy_window(m_connection, m_covers[*index].window);
         m_covers.erase(m_covers.begin() + static_cast<std::ptrdiff_t>(*index));
@@ -847,7 +859,7 @@ void X11Screen::handle(const xcb_generic_event_t& event)
     }
     case XCB_MOTION_NOTIFY: {
         const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
-        const DesktopPoint at = toSaverCoordinates({ motion.root_x, motion.root_y }, { m_windowArea.x, m_windowArea.y });
+        const DesktopPoint at = toSaverCoordinates({ motion.root_x, motion.root_y }, m_pointerOrigin);
         Application->dispatch([&] { m_events->screenMouseMoved(at.x, at.y); });
         break;
     }
