@@ -138,6 +138,7 @@ private:
 
     void takeGrabs(bool force = false);
     void restackNow();
+    bool compositorRuns();
     void giveBack();
     void lost();
     std::optional<int> ownTimeout() const;
@@ -157,7 +158,7 @@ private:
 
     struct Atoms {
         xcb_atom_t protocols = 0, deleteWindow = 0, netWmName = 0, utf8 = 0, bypassCompositor = 0, state = 0,
-                   fullScreen = 0;
+                   fullScreen = 0, compositor = 0;
     } m_atoms;
 
     bool m_randr = false;
@@ -316,10 +317,20 @@ void X11Screen::internAtoms()
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    // A compositing manager owns the selection named for its screen.
+    int number = 0;
+    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+         screens.rem && screens.data != m_screen; xcb_screen_next(&screens))
+        ++number;
+    const std::string compositor = "_NET_WM_CM_S" + std::to_string(number);
+    const xcb_intern_atom_cookie_t compositorCookie =
+        xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(compositor.size()), compositor.c_str());
     for (std::size_t i = 0; i < std::size(names); ++i) {
         auto answer = reply<xcb_intern_atom_reply_t>(m_connection, xcb_intern_atom_reply, cookies[i]);
         *atoms[i] = answer ? answer->atom : xcb_atom_t { XCB_ATOM_NONE };
     }
+    auto answer = reply<xcb_intern_atom_reply_t>(m_connection, xcb_intern_atom_reply, compositorCookie);
+    m_atoms.compositor = answer ? answer->atom : xcb_atom_t { XCB_ATOM_NONE };
 }
 
 void X11Screen::makeBlankCursor()
@@ -670,9 +681,21 @@ void X11Screen::restackNow()
     }
     if (covered)
         return;
+    // A compositing manager paints the windows in an order of its own,
+    // which need not follow a restack: mutter paints a window mapped while
+    // the saver runs over a cover raised above it again, for as long as it
+    // stays. A window mapped anew goes on top for every compositor, so
+    // there the covers are mapped again. The saver's own window needs
+    // none of it: a compositor shows it unredirected, over everything.
+    const bool remap = compositorRuns();
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    for (const Cover& cover : m_covers)
+    for (const Cover& cover : m_covers) {
         xcb_configure_window(m_connection, cover.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        if (remap) {
+            xcb_unmap_window(m_connection, cover.window);
+            xcb_map_window(m_connection, cover.window);
+        }
+    }
     xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_flush(m_connection);
 }
@@ -804,6 +827,15 @@ bool X11Screen::dispatchPending()
     takeGrabs();
     xcb_flush(m_connection);
     return any;
+}
+
+bool X11Screen::compositorRuns()
+{
+    if (!m_atoms.compositor)
+        return false;
+    auto owner = reply<xcb_get_selection_owner_reply_t>(m_connection, xcb_get_selection_owner_reply,
+                                                        xcb_get_selection_owner(m_connection, m_atoms.compositor));
+    return owner && owner->owner != XCB_NONE;
 }
 
 std::optional<int> X11Screen::ownTimeout() const

@@ -49,6 +49,7 @@ declare -A E2E_PACKAGE_OF=(
     [matchbox-window-manager]=matchbox-window-manager [xautolock]=xautolock [cpack]=cmake
     [dpkg-deb]=dpkg [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
     [setpriv]=util-linux [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
+    [mutter]=mutter [dbus-daemon]=dbus-daemon
 )
 require() {
     local tool missing=()
@@ -222,6 +223,28 @@ start_wm() {
     matchbox-window-manager -use_titlebar yes -use_cursor yes >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     wait_until 10 wm_running || fail "the window manager did not start"
+}
+
+# Starts mutter, GNOME's window manager, as the X11 window manager with its
+# compositor on, on a private session bus, and waits until it manages the
+# screen and composites it.
+start_mutter() {
+    require mutter dbus-daemon
+    local bus="$E2E_TMP/mutter-bus.$RANDOM"
+    : >"$bus"
+    dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$bus" 2>"$E2E_TMP/mutter-bus.log" &
+    E2E_PIDS+=($!)
+    wait_until 5 test -s "$bus" || fail "the session bus for mutter did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$bus") mutter --x11 --replace >"$E2E_TMP/mutter.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 20 wm_running || fail "mutter did not start: $(tail -n 5 "$E2E_TMP/mutter.log")"
+    wait_until 10 compositor_running || fail "mutter's compositor did not start: $(tail -n 5 "$E2E_TMP/mutter.log")"
+}
+
+# Whether a compositing manager owns the screen's compositor selection.
+compositor_running() {
+    require_probe x11_probe
+    x11_probe compositor >/dev/null
 }
 
 wm_running() {

@@ -12,6 +12,12 @@
  *       keeps it for the time, lets it go and prints "released".
  *   x11_probe window X Y WIDTH HEIGHT NAME
  *       maps an ordinary white window, prints its id and stays until ended.
+ *   x11_probe override-window X Y WIDTH HEIGHT NAME
+ *       the same for an override-redirect window (a notification's, a
+ *       menu's), which no window manager stacks or places.
+ *   x11_probe compositor
+ *       prints the owner of the screen's compositor selection, and fails
+ *       if no compositing manager runs.
  *   x11_probe raise-watch WINDOW SAVER
  *       raises the window (or the frame a window manager put it in) and
  *       waits until every window of the saver's class is above it again:
@@ -233,6 +239,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "x11_probe: cannot open the display\n");
         return 2;
     }
+    const int screen_number = number;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (; number > 0 && screens.rem; --number)
         xcb_screen_next(&screens);
@@ -256,8 +263,9 @@ int main(int argc, char **argv)
         printf("released\n");
         return 0;
     }
-    if (strcmp(command, "window") == 0 && argc == 7) {
-        xcb_window_t window = make_window(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), 0, argv[6]);
+    if ((strcmp(command, "window") == 0 || strcmp(command, "override-window") == 0) && argc == 7) {
+        xcb_window_t window = make_window(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]),
+                                          strcmp(command, "override-window") == 0, argv[6]);
         xcb_flush(c);
         printf("0x%x\n", window);
         fflush(stdout);
@@ -267,6 +275,19 @@ int main(int argc, char **argv)
                 return 0;
             free(event);
         }
+    }
+    if (strcmp(command, "compositor") == 0 && argc == 2) {
+        char name[32];
+        snprintf(name, sizeof name, "_NET_WM_CM_S%d", screen_number);
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), NULL);
+        xcb_get_selection_owner_reply_t *owner =
+            atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), NULL) : NULL;
+        xcb_window_t window = owner ? owner->owner : XCB_NONE;
+        free(atom);
+        free(owner);
+        printf("0x%x\n", window);
+        return window != XCB_NONE ? 0 : 1;
     }
     if (strcmp(command, "raise-watch") == 0 && argc == 4) {
         uint8_t opcode = present_opcode();
