@@ -69,7 +69,9 @@ ScreenConfig withMode(const ScreenConfig& config, guardian::Id crtc, guardian::I
             bottom = std::max(bottom, each.y + static_cast<int>(each.height));
         }
     }
-    if (right > 0 && bottom > 0 && (right != config.width || bottom != config.height)) {
+    right = std::max(right, config.width);
+    bottom = std::max(bottom, config.height);
+    if (right != config.width || bottom != config.height) {
         if (config.width > 0 && config.height > 0) {
             target.mmWidth = static_cast<int>(static_cast<long long>(config.mmWidth) * right / config.width);
             target.mmHeight = static_cast<int>(static_cast<long long>(config.mmHeight) * bottom / config.height);

@@ -391,7 +391,16 @@ cursor_is() {
     [ "$(cursor_state)" = "$1" ]
 }
 
-# The screen's current mode, as xrandr reports it (say 640x480).
+# The mode of the first output in use that monitor_layout lists (say
+# 640x480): on a server of one monitor, the saver's.
+monitor_mode() {
+    local geometry
+    geometry=$(monitor_layout | awk 'NR == 1 { print $2 }')
+    echo "${geometry%%+*}"
+}
+
+# The screen's size, as xrandr reports it (say 1024x768). The saver changes
+# only its monitor's mode: the screen keeps its size.
 current_mode() {
     local out
     out=$(xrandr --current) || fail "xrandr cannot read the screen"
@@ -422,13 +431,14 @@ plug_monitor() {
 }
 
 # Waits up to the given seconds for the outputs to be as monitor_layout
-# gives them, or for the screen to be in the given mode (say 640x480).
+# gives them, or for the first monitor to be in the given mode (say
+# 640x480).
 wait_for_layout() {
     local wanted=$1 seconds=$2
     wait_until "$seconds" layout_is "$wanted"
 }
 layout_is() {
-    [ "$(monitor_layout)" = "$1" ] || [ "$(current_mode)" = "$1" ]
+    [ "$(monitor_layout)" = "$1" ] || [ "$(monitor_mode)" = "$1" ]
 }
 
 # The running processes of the program that this test started (the saver,

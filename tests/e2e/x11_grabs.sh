@@ -91,7 +91,7 @@ case_a_keyboard_never_free_makes_it_give_the_screen_back_and_say_why() {
     [ "$EXIT_STATUS" -eq 1 ] || fail "the saver without the keyboard ended with status $EXIT_STATUS"
     grep -qx 'vantaline: the keyboard cannot be had: another program holds it' <(saver_errors) ||
         fail "it said: $(saver_errors)"
-    [ "$(current_mode)" = 1024x768 ] || fail "the saver without the keyboard left $(current_mode)"
+    [ "$(monitor_mode)" = 1024x768 ] || fail "the saver without the keyboard left $(monitor_mode)"
     expect_nothing_left "the saver without the keyboard"
 }
 
