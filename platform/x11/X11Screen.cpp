@@ -136,6 +136,7 @@ private:
     xcb_window_t makeCover(const DesktopRect& area);
     void dropCovers();
 
+    bool grabFirst();
     void takeGrabs(bool force = false);
     void restackNow();
     bool compositorRuns();
@@ -191,6 +192,9 @@ private:
 
     // Wanted while the window is shown.
     std::unique_ptr<Grabs> m_grabs;
+    // They could not be had before the first change of mode: the run ends
+    // before it begins.
+    bool m_grabsGivenUp = false;
     bool m_boxOpen = false;
 
     bool m_restack = false;
@@ -470,6 +474,8 @@ void X11Screen::mapWindow()
 
 void X11Screen::show()
 {
+    if (m_grabsGivenUp)
+        return;
     if (!m_fullScreen)
         place(m_ownArea);
     mapWindow();
@@ -513,6 +519,16 @@ std::vector<DisplayMode> X11Screen::modes()
 
 bool X11Screen::enterFullScreen(const DisplayMode& wanted)
 {
+    // The grabs come before any change of mode: a saver that cannot have
+    // every key and movement gives the screen back at once, and a mode
+    // changed meanwhile would only make the monitor go through two changes
+    // for nothing. Nothing else of the start runs after that.
+    if (!grabFirst()) {
+        m_grabsGivenUp = true;
+        reportCause(m_grabs->why());
+        ExitCode = EXIT_FAILURE;
+        Application->Halt();
+    }
     const std::string size = std::to_string(wanted.width) + "x" + std::to_string(wanted.height);
     if (!m_crtc) {
         if (wanted.width != m_screen->width_in_pixels || wanted.height != m_screen->height_in_pixels) {
@@ -626,6 +642,38 @@ void X11Screen::giveBack()
         reportCause("the desktop's mode cannot be put back: " + why);
     if (m_record)
         m_record->remove();
+}
+
+// Takes the keyboard and the pointer for the window, shown black at its
+// own size if it is not yet, trying again for their second while another
+// client holds one. False once they are given up. An end signal that comes
+// meanwhile stops the wait, and is left for whoever takes it.
+bool X11Screen::grabFirst()
+{
+    if (m_lost || m_boxOpen)
+        return true;
+    if (!m_mapped) {
+        place(m_ownArea);
+        mapWindow();
+    }
+    m_grabs->want(m_window);
+    m_grabs->setCursor(m_cursorHidden ? m_blank : xcb_cursor_t { 0 });
+    for (;;) {
+        switch (m_grabs->take(true)) {
+        case Grabs::State::Had: return true;
+        case Grabs::State::GivenUp: return false;
+        case Grabs::State::Trying: break;
+        }
+        const std::optional<Grabs::Clock::time_point> next = m_grabs->nextTry();
+        if (!next)
+            return true;
+        // Without the signals' descriptor (a negative one) poll only waits.
+        pollfd signal { endSignalDescriptor(), POLLIN, 0 };
+        if (::poll(&signal, 1, millisecondsUntil(*next)) > 0) {
+            m_signalMayWait = true;
+            return true;
+        }
+    }
 }
 
 void X11Screen::takeGrabs(bool force)

@@ -15,6 +15,9 @@
  *   x11_probe override-window X Y WIDTH HEIGHT NAME
  *       the same for an override-redirect window (a notification's, a
  *       menu's), which no window manager stacks or places.
+ *   x11_probe crtc-watch
+ *       prints every change of a CRTC that RandR reports, one "WxH+X+Y"
+ *       (or "off") a line, until ended; "ready" on stderr once it listens.
  *   x11_probe compositor
  *       prints the owner of the screen's compositor selection, and fails
  *       if no compositing manager runs.
@@ -28,6 +31,7 @@
  *       (as a notification or a menu would be).
  */
 #include <xcb/present.h>
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <stdio.h>
@@ -145,6 +149,35 @@ static xcb_window_t make_window(int x, int y, int width, int height, int overrid
                             (uint32_t)strlen(name), name);
     xcb_map_window(c, window);
     return window;
+}
+
+static int crtc_watch(void)
+{
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!randr || !randr->present) {
+        fprintf(stderr, "x11_probe: no RandR extension\n");
+        return 2;
+    }
+    free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), NULL));
+    xcb_randr_select_input(c, screen->root, XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+    fprintf(stderr, "ready\n");
+    for (;;) {
+        xcb_generic_event_t *event = xcb_wait_for_event(c);
+        if (!event)
+            return 0;
+        const xcb_randr_notify_event_t *notify = (const xcb_randr_notify_event_t *)event;
+        if ((event->response_type & 0x7F) == randr->first_event + XCB_RANDR_NOTIFY
+            && notify->subCode == XCB_RANDR_NOTIFY_CRTC_CHANGE) {
+            const xcb_randr_crtc_change_t *crtc = &notify->u.cc;
+            if (crtc->mode)
+                printf("%ux%u+%d+%d\n", crtc->width, crtc->height, crtc->x, crtc->y);
+            else
+                printf("off\n");
+            fflush(stdout);
+        }
+        free(event);
+    }
 }
 
 /* The child of the root that holds the window: the window itself, or the
@@ -276,6 +309,8 @@ int main(int argc, char **argv)
             free(event);
         }
     }
+    if (strcmp(command, "crtc-watch") == 0 && argc == 2)
+        return crtc_watch();
     if (strcmp(command, "compositor") == 0 && argc == 2) {
         char name[32];
         snprintf(name, sizeof name, "_NET_WM_CM_S%d", screen_number);
