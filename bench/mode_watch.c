@@ -1,5 +1,6 @@
-/* Waits until the screen's size becomes WIDTHxHEIGHT, as RandR reports it,
- * and prints the wall-clock time of the notice in milliseconds since the
+/* Waits until a monitor's mode becomes WIDTHxHEIGHT, as RandR reports a
+ * CRTC's change (the saver leaves the screen's size alone), and prints
+ * the wall-clock time of the notice in milliseconds since the
  * epoch; "ready" on stderr once it listens. Usage: mode_watch WIDTH HEIGHT */
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -24,16 +25,16 @@ int main(int argc, char** argv)
     if (!display || !XRRQueryExtension(display, &eventBase, &errorBase))
         return 2;
     Window root = DefaultRootWindow(display);
-    XRRSelectInput(display, root, RRScreenChangeNotifyMask);
+    XRRSelectInput(display, root, RRCrtcChangeNotifyMask);
     XSync(display, False);
     fprintf(stderr, "ready\n");
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type != eventBase + RRScreenChangeNotify)
+        if (event.type != eventBase + RRNotify || ((XRRNotifyEvent*)&event)->subtype != RRNotify_CrtcChange)
             continue;
-        XRRScreenChangeNotifyEvent* change = (XRRScreenChangeNotifyEvent*)&event;
-        if (change->width == width && change->height == height) {
+        XRRCrtcChangeNotifyEvent* change = (XRRCrtcChangeNotifyEvent*)&event;
+        if (change->mode != None && (int)change->width == width && (int)change->height == height) {
             printf("%.0f\n", now_ms());
             return 0;
         }

@@ -11,7 +11,7 @@ measure() {
     local label=$1 exits="" restores="" i t0
     for i in $(seq "$runs"); do
         start_saver
-        [ "$(current_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
+        [ "$(monitor_mode)" = 640x480 ] || fail "the saver did not switch to 640x480"
         start_mode_watch 1024 768
         t0=$(now_ms)
         xdotool key Shift_L

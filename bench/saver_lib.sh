@@ -23,7 +23,7 @@ now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
 
-# Starts mode_watch waiting for the screen to be WIDTHxHEIGHT again, its
+# Starts mode_watch waiting for a monitor to be WIDTHxHEIGHT again, its
 # notice going to $E2E_TMP/back, and returns once it watches; sets WATCHER
 # to its pid. A notice of an earlier run must not pass for this one's, so
 # its "ready" is cleared first.

@@ -61,35 +61,96 @@ TEST(CrtcLayout, TheSaverTakesThePrimaryElseTheFirstLitOutput)
     }
 }
 
-TEST(CrtcLayout, TheScreenHoldsExactlyTheLitMonitorsAtTheSameDensity)
+TEST(CrtcLayout, TheScreenKeepsItsSizeAndGrowsOnlyForAModeThatWouldNotFit)
 {
-    // One monitor: the screen takes the mode's size, as xrandr -s does.
+    // One monitor: only its CRTC changes; the rest of the screen lies
+    // outside every monitor.
     const ScreenConfig one { 1024, 768, 270, 203, Out0, { crtc(Crtc0, M1024, 0, 0, 1024, 768, { Out0 }) } };
     ScreenConfig target = platform::withMode(one, Crtc0, M640, 640, 480);
-    EXPECT_EQ(target.width, 640);
-    EXPECT_EQ(target.height, 480);
-    EXPECT_EQ(target.mmWidth, 270 * 640 / 1024);
+    EXPECT_EQ(target.width, 1024);
+    EXPECT_EQ(target.height, 768);
+    EXPECT_EQ(target.mmWidth, 270);
+    EXPECT_EQ(target.mmHeight, 203);
     EXPECT_EQ(target.crtcs[0].mode, M640);
     EXPECT_EQ(target.crtcs[0].width, 640u);
+    EXPECT_EQ(target.crtcs[0].height, 480u);
 
-    // The saver's monitor right of the other: it keeps its place, and the
-    // screen shrinks only to hold both.
-    target = platform::withMode(pair(Out0), Crtc0, M640, 640, 480);
-    EXPECT_EQ(target.width, 1664);
-    EXPECT_EQ(target.height, 768);
-    EXPECT_EQ(target.crtcs[0].x, 1024);
-    EXPECT_TRUE(target.crtcs[1].sameAs(pair(Out0).crtcs[1])) << "the other monitor is untouched";
-    // Left of the other: nothing moves and the screen keeps its size.
-    target = platform::withMode(pair(Out1), Crtc1, M640, 640, 480);
-    EXPECT_EQ(target.width, 2048);
-    EXPECT_EQ(target.mmWidth, 541);
+    // The saver's monitor right of the other, or left of it: it keeps its
+    // place, the other is untouched, and so is the screen.
+    for (const Id primary : { Out0, Out1 }) {
+        SCOPED_TRACE(primary == Out0 ? "right" : "left");
+        target = platform::withMode(pair(primary), primary == Out0 ? Crtc0 : Crtc1, M640, 640, 480);
+        EXPECT_EQ(target.width, 2048);
+        EXPECT_EQ(target.height, 768);
+        EXPECT_EQ(target.mmWidth, 541);
+        EXPECT_EQ(target.crtcs[0].x, 1024);
+        EXPECT_EQ(target.crtcs[1].x, 0);
+        EXPECT_TRUE(target.crtcs[primary == Out0 ? 1 : 0].sameAs(pair(primary).crtcs[primary == Out0 ? 1 : 0]))
+            << "the other monitor is untouched";
+    }
 
     // A monitor turned a quarter covers the mode's height across.
     const ScreenConfig turned { 768, 1024, 203, 270, Out0, { crtc(Crtc0, M1024, 0, 0, 768, 1024, { Out0 }, 2) } };
     target = platform::withMode(turned, Crtc0, M640, 640, 480);
     EXPECT_EQ(target.crtcs[0].width, 480u);
     EXPECT_EQ(target.crtcs[0].height, 640u);
-    EXPECT_EQ(target.width, 480);
+    EXPECT_EQ(target.width, 768);
+    EXPECT_EQ(target.height, 1024);
+
+    // A mode larger than the screen: it grows to hold it, at the same
+    // density.
+    const ScreenConfig small { 320, 240, 100, 75, Out0, { crtc(Crtc0, 0x44, 0, 0, 320, 240, { Out0 }) } };
+    target = platform::withMode(small, Crtc0, M640, 640, 480);
+    EXPECT_EQ(target.width, 640);
+    EXPECT_EQ(target.height, 480);
+    EXPECT_EQ(target.mmWidth, 200);
+    EXPECT_EQ(target.mmHeight, 150);
+}
+
+// The saver at 640x480 on DUMMY0, at first at +0+0 with another monitor
+// right of it; then a third monitor is turned on beside it, and xrandr
+// moves the others so that the desktop still starts at +0+0.
+TEST(CrtcLayout, TheSaverWindowAndTheCoversFollowAMonitorTurnedOnOnAnySide)
+{
+    using platform::DesktopRect;
+    const DesktopRect before { 0, 0, 640, 480 };
+    static const struct {
+        const char* side;
+        DesktopRect saver, other, added;
+    } cases[] = {
+        { "left", { 1024, 0, 640, 480 }, { 1664, 0, 1024, 768 }, { 0, 0, 1024, 768 } },
+        { "above", { 0, 768, 640, 480 }, { 640, 768, 1024, 768 }, { 0, 0, 1024, 768 } },
+        { "right", { 0, 0, 640, 480 }, { 640, 0, 1024, 768 }, { 1664, 0, 1024, 768 } },
+        { "below", { 0, 0, 640, 480 }, { 640, 0, 1024, 768 }, { 0, 768, 1024, 768 } },
+    };
+    auto lit = [](Id id, Id mode, const DesktopRect& area, Id output) {
+        return crtc(id, mode, area.x, area.y, static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                    { output });
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.side);
+        const ScreenConfig after { 4096, 2048, 0, 0, Out0,
+                                   { lit(Crtc0, M640, row.saver, Out0), lit(Crtc1, M1024, row.other, Out1),
+                                     lit(Crtc2, M1024, row.added, Out2) } };
+        const platform::SaverLayout layout = platform::saverLayout(after, Crtc0, before);
+        EXPECT_EQ(layout.window, row.saver);
+        EXPECT_EQ(layout.covers, (std::vector<DesktopRect> { row.other, row.added }));
+    }
+}
+
+TEST(CrtcLayout, AWindowThatDoesNotFollowItsMonitorKeepsItsPlace)
+{
+    using platform::DesktopRect;
+    const DesktopRect own { 192, 144, 640, 480 };
+    ScreenConfig config = pair(Out0);
+    // Not in a mode of its own: the window stays where it is.
+    platform::SaverLayout layout = platform::saverLayout(config, 0, own);
+    EXPECT_EQ(layout.window, own);
+    EXPECT_EQ(layout.covers, (std::vector<DesktopRect> { { 1024, 0, 1024, 768 } }));
+    // Its monitor switched off: the same.
+    config.crtcs[0] = crtc(Crtc0, 0, 0, 0, 0, 0, {});
+    layout = platform::saverLayout(config, Crtc0, own);
+    EXPECT_EQ(layout.window, own);
 }
 
 TEST(CrtcLayout, AModeTookOnlyWhereTheMonitorShowsIt)

@@ -69,7 +69,9 @@ ScreenConfig withMode(const ScreenConfig& config, guardian::Id crtc, guardian::I
             bottom = std::max(bottom, each.y + static_cast<int>(each.height));
         }
     }
-    if (right > 0 && bottom > 0 && (right != config.width || bottom != config.height)) {
+    right = std::max(right, config.width);
+    bottom = std::max(bottom, config.height);
+    if (right != config.width || bottom != config.height) {
         if (config.width > 0 && config.height > 0) {
             target.mmWidth = static_cast<int>(static_cast<long long>(config.mmWidth) * right / config.width);
             target.mmHeight = static_cast<int>(static_cast<long long>(config.mmHeight) * bottom / config.height);
@@ -94,6 +96,18 @@ std::vector<DesktopRect> monitorAreas(const ScreenConfig& config)
             areas.push_back(crtcArea(crtc));
     }
     return areas;
+}
+
+SaverLayout saverLayout(const ScreenConfig& config, guardian::Id saverCrtc, const DesktopRect& window)
+{
+    SaverLayout layout { window, {} };
+    // The saver's monitor may have moved (a monitor turned on left of it
+    // or above it pushes it along) or changed its mode: the covers are
+    // found from where the window goes, never from where it was.
+    if (const CrtcConfig* own = saverCrtc ? config.crtc(saverCrtc) : nullptr; own && own->mode != 0)
+        layout.window = crtcArea(*own);
+    layout.covers = coverAreas(monitorAreas(config), { layout.window.x, layout.window.y });
+    return layout;
 }
 
 } // namespace platform

@@ -34,9 +34,11 @@ void setModeSize(CrtcConfig& crtc, unsigned width, unsigned height);
 // Null if nothing is lit.
 const CrtcConfig* saverCrtc(const ScreenConfig& config, const std::vector<guardian::Id>& outputOrder);
 
-// The configuration with one CRTC switched to a mode at its own place, and
-// the screen sized to hold exactly the lit CRTCs, as xrandr sizes it, at
-// the pixel density it had.
+// The configuration with one CRTC switched to a mode at its own place. The
+// screen keeps its size, so that window managers see no change to
+// rearrange the desktop for: what a smaller mode leaves of it lies outside
+// every monitor and shows nowhere. It grows only where the mode would not
+// fit, at the pixel density it had.
 ScreenConfig withMode(const ScreenConfig& config, guardian::Id crtc, guardian::Id mode, unsigned width,
                       unsigned height);
 
@@ -45,6 +47,16 @@ bool modeTook(const ScreenConfig& now, guardian::Id crtc, guardian::Id mode);
 
 // The area of each lit CRTC: the monitors, in the server's order.
 std::vector<DesktopRect> monitorAreas(const ScreenConfig& config);
+
+// Where the saver's windows go in a layout of monitors: the saver window
+// over its own monitor, the CRTC given, where that is lit (else where it
+// is now), and a cover over every other monitor, found from the saver
+// window's new place.
+struct SaverLayout {
+    DesktopRect window;
+    std::vector<DesktopRect> covers;
+};
+SaverLayout saverLayout(const ScreenConfig& config, guardian::Id saverCrtc, const DesktopRect& window);
 
 // The place of a CRTC on the desktop.
 inline DesktopRect crtcArea(const CrtcConfig& crtc)

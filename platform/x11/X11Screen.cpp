@@ -134,12 +134,14 @@ private:
     void handle(const xcb_generic_event_t& event);
     bool isOurs(xcb_window_t window) const;
     void followLayout();
-    std::vector<DesktopRect> monitors();
+    SaverLayout wantedLayout();
     xcb_window_t makeCover(const DesktopRect& area);
     void dropCovers();
 
+    bool grabFirst();
     void takeGrabs(bool force = false);
     void restackNow();
+    bool compositorRuns();
     void giveBack();
     void lost();
     std::optional<int> ownTimeout() const;
@@ -159,7 +161,7 @@ private:
 
     struct Atoms {
         xcb_atom_t protocols = 0, deleteWindow = 0, netWmName = 0, utf8 = 0, bypassCompositor = 0, state = 0,
-                   fullScreen = 0;
+                   fullScreen = 0, compositor = 0;
     } m_atoms;
 
     bool m_randr = false;
@@ -176,6 +178,11 @@ private:
     // Where the window is, and where it goes without a display.
     DesktopRect m_windowArea;
     DesktopRect m_ownArea;
+    // Pointer positions count from here: the window's corner, except that
+    // a change of the monitors' layout that moves the window leaves it
+    // where it was. The pointer stays put on the desktop when xrandr
+    // pushes the saver's monitor along, and that is no movement.
+    DesktopPoint m_pointerOrigin;
     bool m_mapped = false;
     bool m_fullScreen = false;
     xcb_cursor_t m_blank = 0;
@@ -187,6 +194,9 @@ private:
 
     // Wanted while the window is shown.
     std::unique_ptr<Grabs> m_grabs;
+    // They could not be had before the first change of mode: the run ends
+    // before it begins.
+    bool m_grabsGivenUp = false;
     bool m_boxOpen = false;
 
     bool m_restack = false;
@@ -331,10 +341,20 @@ void X11Screen::internAtoms()
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    // A compositing manager owns the selection named for its screen.
+    int number = 0;
+    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+         screens.rem && screens.data != m_screen; xcb_screen_next(&screens))
+        ++number;
+    const std::string compositor = "_NET_WM_CM_S" + std::to_string(number);
+    const xcb_intern_atom_cookie_t compositorCookie =
+        xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(compositor.size()), compositor.c_str());
     for (std::size_t i = 0; i < std::size(names); ++i) {
         auto answer = reply<xcb_intern_atom_reply_t>(m_connection, xcb_intern_atom_reply, cookies[i]);
         *atoms[i] = answer ? answer->atom : xcb_atom_t { XCB_ATOM_NONE };
     }
+    auto answer = reply<xcb_intern_atom_reply_t>(m_connection, xcb_intern_atom_reply, compositorCookie);
+    m_atoms.compositor = answer ? answer->atom : xcb_atom_t { XCB_ATOM_NONE };
 }
 
 void X11Screen::makeBlankCursor()
@@ -374,6 +394,7 @@ void X11Screen::makeWindow(const std::string& caption)
         throw Exception("The window cannot be made: " + why);
     }
     m_windowArea = m_ownArea;
+    m_pointerOrigin = { m_ownArea.x, m_ownArea.y };
     // Named, so that tools (and the window manager's close request) find it.
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(caption.size()), caption.data());
@@ -420,8 +441,10 @@ void X11Screen::place(const DesktopRect& area)
 {
     // A compositor places its windows itself and says where
     // (followManagedWindow); this is only a wish, for which output.
-    if (!m_managed || !m_mapped)
+    if (!m_managed || !m_mapped) {
         m_windowArea = area;
+        m_pointerOrigin = { area.x, area.y };
+    }
     const std::uint32_t geometry[] = { static_cast<std::uint32_t>(area.x), static_cast<std::uint32_t>(area.y),
                                        static_cast<std::uint32_t>(std::max(1, area.width)),
                                        static_cast<std::uint32_t>(std::max(1, area.height)) };
@@ -436,8 +459,10 @@ void X11Screen::followManagedWindow(int width, int height)
 {
     auto corner = reply<xcb_translate_coordinates_reply_t>(
         m_connection, xcb_translate_coordinates_reply, xcb_translate_coordinates(m_connection, m_window, m_screen->root, 0, 0));
-    if (corner)
+    if (corner) {
         m_windowArea = { corner->dst_x, corner->dst_y, width, height };
+        m_pointerOrigin = { corner->dst_x, corner->dst_y };
+    }
 }
 
 void X11Screen::askForFullScreen()
@@ -469,6 +494,8 @@ void X11Screen::mapWindow()
 
 void X11Screen::show()
 {
+    if (m_grabsGivenUp)
+        return;
     if (!m_fullScreen)
         place(m_ownArea);
     mapWindow();
@@ -512,6 +539,16 @@ std::vector<DisplayMode> X11Screen::modes()
 
 bool X11Screen::enterFullScreen(const DisplayMode& wanted)
 {
+    // The grabs come before any change of mode: a saver that cannot have
+    // every key and movement gives the screen back at once, and a mode
+    // changed meanwhile would only make the monitor go through two changes
+    // for nothing. Nothing else of the start runs after that.
+    if (!grabFirst()) {
+        m_grabsGivenUp = true;
+        reportCause(m_grabs->why());
+        ExitCode = EXIT_FAILURE;
+        Application->Halt();
+    }
     const std::string size = std::to_string(wanted.width) + "x" + std::to_string(wanted.height);
     if (!m_crtc) {
         if (wanted.width != m_screen->width_in_pixels || wanted.height != m_screen->height_in_pixels) {
@@ -631,6 +668,38 @@ void X11Screen::giveBack()
         m_record->remove();
 }
 
+// Takes the keyboard and the pointer for the window, shown black at its
+// own size if it is not yet, trying again for their second while another
+// client holds one. False once they are given up. An end signal that comes
+// meanwhile stops the wait, and is left for whoever takes it.
+bool X11Screen::grabFirst()
+{
+    if (m_lost || m_boxOpen)
+        return true;
+    if (!m_mapped) {
+        place(m_ownArea);
+        mapWindow();
+    }
+    m_grabs->want(m_window);
+    m_grabs->setCursor(m_cursorHidden ? m_blank : xcb_cursor_t { 0 });
+    for (;;) {
+        switch (m_grabs->take(true)) {
+        case Grabs::State::Had: return true;
+        case Grabs::State::GivenUp: return false;
+        case Grabs::State::Trying: break;
+        }
+        const std::optional<Grabs::Clock::time_point> next = m_grabs->nextTry();
+        if (!next)
+            return true;
+        // Without the signals' descriptor (a negative one) poll only waits.
+        pollfd signal { endSignalDescriptor(), POLLIN, 0 };
+        if (::poll(&signal, 1, millisecondsUntil(*next)) > 0) {
+            m_signalMayWait = true;
+            return true;
+        }
+    }
+}
+
 void X11Screen::takeGrabs(bool force)
 {
     if (m_boxOpen || !m_mapped || m_lost || m_grabs->take(force) != Grabs::State::GivenUp)
@@ -684,31 +753,38 @@ void X11Screen::restackNow()
     }
     if (covered)
         return;
+    // A compositing manager paints the windows in an order of its own,
+    // which need not follow a restack: mutter paints a window mapped while
+    // the saver runs over a cover raised above it again, for as long as it
+    // stays. A window mapped anew goes on top for every compositor, so
+    // there the covers are mapped again. The saver's own window needs
+    // none of it: a compositor shows it unredirected, over everything.
+    const bool remap = compositorRuns();
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    for (const Cover& cover : m_covers)
+    for (const Cover& cover : m_covers) {
         xcb_configure_window(m_connection, cover.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        if (remap) {
+            xcb_unmap_window(m_connection, cover.window);
+            xcb_map_window(m_connection, cover.window);
+        }
+    }
     xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_flush(m_connection);
 }
 
-std::vector<DesktopRect> X11Screen::monitors()
+SaverLayout X11Screen::wantedLayout()
 {
     if (m_randr) {
-        if (std::optional<ScreenConfig> config = readScreenConfig(m_connection, *m_screen)) {
-            // The saver's own monitor may have moved or changed its mode:
-            // the window follows it.
-            const CrtcConfig* own = config->crtc(m_crtc);
-            if (m_fullScreen && own && own->mode != 0 && crtcArea(*own) != m_windowArea)
-                place(crtcArea(*own));
-            return monitorAreas(*config);
-        }
+        if (std::optional<ScreenConfig> config = readScreenConfig(m_connection, *m_screen))
+            return saverLayout(*config, m_fullScreen ? m_crtc : 0, m_windowArea);
     }
     // Without RandR's monitors the desktop is one monitor, the saver's.
     auto geometry = reply<xcb_get_geometry_reply_t>(m_connection, xcb_get_geometry_reply,
                                                     xcb_get_geometry(m_connection, m_screen->root));
     if (!geometry)
-        return {};
-    return { { 0, 0, geometry->width, geometry->height } };
+        return { m_windowArea, {} };
+    return { m_windowArea,
+             coverAreas({ { 0, 0, geometry->width, geometry->height } }, { m_windowArea.x, m_windowArea.y }) };
 }
 
 void X11Screen::followLayout()
@@ -716,10 +792,17 @@ void X11Screen::followLayout()
     m_layoutChanged = false;
     if (!m_coversUp || m_lost)
         return;
+    // The window goes first: the covers were worked out for its new place.
+    const SaverLayout layout = wantedLayout();
+    if (layout.window != m_windowArea) {
+        const DesktopPoint pointerOrigin = m_pointerOrigin;
+        place(layout.window);
+        m_pointerOrigin = pointerOrigin;
+    }
     std::vector<DesktopRect> present;
     for (const Cover& cover : m_covers)
         present.push_back(cover.area);
-    const CoverChanges changes = coverChanges(present, coverAreas(monitors(), { m_windowArea.x, m_windowArea.y }));
+    const CoverChanges changes = coverChanges(present, layout.covers);
     for (auto index = changes.remove.rbegin(); index != changes.remove.rend(); ++index) {
         xcb_destroy_window(m_connection, m_covers[*index].window);
         m_covers.erase(m_covers.begin() + static_cast<std::ptrdiff_t>(*index));
@@ -818,6 +901,15 @@ bool X11Screen::dispatchPending()
     return any;
 }
 
+bool X11Screen::compositorRuns()
+{
+    if (!m_atoms.compositor)
+        return false;
+    auto owner = reply<xcb_get_selection_owner_reply_t>(m_connection, xcb_get_selection_owner_reply,
+                                                        xcb_get_selection_owner(m_connection, m_atoms.compositor));
+    return owner && owner->owner != XCB_NONE;
+}
+
 std::optional<int> X11Screen::ownTimeout() const
 {
     std::optional<int> soonest;
@@ -871,7 +963,7 @@ void X11Screen::handle(const xcb_generic_event_t& event)
     }
     case XCB_MOTION_NOTIFY: {
         const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
-        const DesktopPoint at = toSaverCoordinates({ motion.root_x, motion.root_y }, { m_windowArea.x, m_windowArea.y });
+        const DesktopPoint at = toSaverCoordinates({ motion.root_x, motion.root_y }, m_pointerOrigin);
         Application->dispatch([&] { m_events->screenMouseMoved(at.x, at.y); });
         break;
     }

@@ -49,6 +49,7 @@ declare -A E2E_PACKAGE_OF=(
     [matchbox-window-manager]=matchbox-window-manager [xautolock]=xautolock [cpack]=cmake
     [dpkg-deb]=dpkg [lintian]=lintian [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
     [setpriv]=util-linux [dbus-daemon]=dbus-daemon [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
+    [mutter]=mutter
 )
 require() {
     local tool missing=()
@@ -279,6 +280,28 @@ start_wm() {
     wait_until 10 wm_running || fail "the window manager did not start"
 }
 
+# Starts mutter, GNOME's window manager, as the X11 window manager with its
+# compositor on, on a private session bus, and waits until it manages the
+# screen and composites it.
+start_mutter() {
+    require mutter dbus-daemon
+    local bus="$E2E_TMP/mutter-bus.$RANDOM"
+    : >"$bus"
+    dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$bus" 2>"$E2E_TMP/mutter-bus.log" &
+    E2E_PIDS+=($!)
+    wait_until 5 test -s "$bus" || fail "the session bus for mutter did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$bus") mutter --x11 --replace >"$E2E_TMP/mutter.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 20 wm_running || fail "mutter did not start: $(tail -n 5 "$E2E_TMP/mutter.log")"
+    wait_until 10 compositor_running || fail "mutter's compositor did not start: $(tail -n 5 "$E2E_TMP/mutter.log")"
+}
+
+# Whether a compositing manager owns the screen's compositor selection.
+compositor_running() {
+    require_probe x11_probe
+    x11_probe compositor >/dev/null
+}
+
 wm_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
@@ -429,7 +452,16 @@ cursor_is() {
     [ "$(cursor_state)" = "$1" ]
 }
 
-# The screen's current mode, as xrandr reports it (say 640x480).
+# The mode of the first output in use that monitor_layout lists (say
+# 640x480): on a server of one monitor, the saver's.
+monitor_mode() {
+    local geometry
+    geometry=$(monitor_layout | awk 'NR == 1 { print $2 }')
+    echo "${geometry%%+*}"
+}
+
+# The screen's size, as xrandr reports it (say 1024x768). The saver changes
+# only its monitor's mode: the screen keeps its size.
 current_mode() {
     local out
     out=$(xrandr --current) || fail "xrandr cannot read the screen"
@@ -460,13 +492,14 @@ plug_monitor() {
 }
 
 # Waits up to the given seconds for the outputs to be as monitor_layout
-# gives them, or for the screen to be in the given mode (say 640x480).
+# gives them, or for the first monitor to be in the given mode (say
+# 640x480).
 wait_for_layout() {
     local wanted=$1 seconds=$2
     wait_until "$seconds" layout_is "$wanted"
 }
 layout_is() {
-    [ "$(monitor_layout)" = "$1" ] || [ "$(current_mode)" = "$1" ]
+    [ "$(monitor_layout)" = "$1" ] || [ "$(monitor_mode)" = "$1" ]
 }
 
 # The running processes of the program that this test started (the saver,

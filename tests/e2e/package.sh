@@ -94,13 +94,13 @@ case_the_unpacked_guardian_gives_the_mode_back_after_a_kill() {
     local guardian
     start_xorg_dummy 1024x768 800x600 640x480
     VANTALINE="$root/usr/bin/vantaline" start_saver
-    [ "$(current_mode)" = 640x480 ] || fail "the installed saver runs in $(current_mode)"
+    [ "$(monitor_mode)" = 640x480 ] || fail "the installed saver runs in $(monitor_mode)"
     guardian=$(program_processes | grep -vx "$SAVER_PID") || fail "the installed saver has no guardian"
     [ "$(readlink "/proc/$guardian/exe")" = "$root/usr/libexec/vantaline/screen-guardian" ] ||
         fail "the installed saver's guardian is $(readlink "/proc/$guardian/exe")"
     kill -KILL "$SAVER_PID"
     wait_exit "$SAVER_PID" 3 || fail "the installed saver outlived SIGKILL"
-    wait_for_layout 1024x768 1 || fail "the installed guardian left the screen at $(current_mode)"
+    wait_for_layout 1024x768 1 || fail "the installed guardian left the screen at $(monitor_mode)"
     expect_nothing_left "the installed saver killed"
 }
 

@@ -22,8 +22,8 @@ cycle() {
         # The window takes the pointer's place once the window manager has
         # made it full screen.
         wait_until 5 cursor_is hidden || fail "cycle $i: the saver did not hide the pointer"
-        if [ -n "$desktop_mode" ] && [ "$(current_mode)" != 640x480 ]; then
-            fail "cycle $i: the saver runs in $(current_mode)"
+        if [ -n "$desktop_mode" ] && [ "$(monitor_mode)" != 640x480 ]; then
+            fail "cycle $i: the saver runs in $(monitor_mode)"
         fi
         case $((i % 3)) in
         0) how="a key"; xdotool key Shift_L ;;
@@ -37,8 +37,8 @@ cycle() {
         esac
         expect_saver_ends "cycle $i, ended by $how"
         [ "$(cursor_state)" = shown ] || fail "cycle $i, ended by $how: the pointer stayed hidden"
-        if [ -n "$desktop_mode" ] && [ "$(current_mode)" != "$desktop_mode" ]; then
-            fail "cycle $i, ended by $how: the screen stayed in $(current_mode)"
+        if [ -n "$desktop_mode" ] && [ "$(monitor_mode)" != "$desktop_mode" ]; then
+            fail "cycle $i, ended by $how: the screen stayed in $(monitor_mode)"
         fi
         # Put the pointer back where the next run expects it, inside the
         # saver's 640x480 too.

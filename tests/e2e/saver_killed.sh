@@ -67,13 +67,13 @@ case_twenty_kill_9_in_a_row_give_the_desktop_its_mode_back_each_time() {
 
 case_a_mode_the_user_sets_while_it_runs_stays_after_a_kill() {
     start_saver
-    [ "$(current_mode)" = 640x480 ] || fail "the saver runs in $(current_mode)"
+    [ "$(monitor_mode)" = 640x480 ] || fail "the saver runs in $(monitor_mode)"
     xrandr -s 800x600
     kill -KILL "$SAVER_PID"
     wait_exit "$SAVER_PID" 3 || fail "the saver outlived SIGKILL"
     # The guardian ends once it has done what it would do.
     expect_nothing_left "after the user's change"
-    [ "$(current_mode)" = 800x600 ] || fail "the user's 800x600 became $(current_mode)"
+    [ "$(monitor_mode)" = 800x600 ] || fail "the user's 800x600 became $(monitor_mode)"
 }
 
 # The ends the saver sees itself: the guardian goes with it and touches
@@ -117,7 +117,7 @@ case_without_its_guardian_the_saver_runs_and_gives_the_mode_back_itself() {
     mkdir -p "$alone"
     cp "$(vantaline_binary)" "$alone/vantaline"
     VANTALINE="$alone/vantaline" start_saver
-    [ "$(current_mode)" = 640x480 ] || fail "the unguarded saver runs in $(current_mode)"
+    [ "$(monitor_mode)" = 640x480 ] || fail "the unguarded saver runs in $(monitor_mode)"
     ! guardian_running || fail "a guardian runs though none was installed"
     kill -TERM "$SAVER_PID"
     expect_saver_ends "SIGTERM to the unguarded saver"

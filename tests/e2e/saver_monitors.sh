@@ -7,6 +7,7 @@
 # plugged in or out while the saver runs are followed.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/monitors.sh"
+source "$(dirname "$0")/x11_helpers.sh"
 require_probe wm_close
 
 setup() {
@@ -210,5 +211,42 @@ case_a_monitor_in_another_mode_and_one_plugged_in_below_are_covered() {
     [ "$(monitor_geometry DUMMY1)" = 800x600+1024+0 ] || fail "DUMMY1 is at $(monitor_geometry DUMMY1) afterwards"
     expect_no_saver_errors
 }
+
+# A second monitor turned on beside the saver's while it runs, on each side
+# in turn. On the left or above, xrandr pushes the saver's monitor along to
+# make room; the saver window must go with it, the new monitor be covered
+# and no cover come over the ring. Each layout is tried six times, as the
+# events of one change may come in one batch or in several.
+expect_monitor_turned_on_covered() {
+    local side=$1 run
+    start_monitors 1
+    # Plugged once and switched off, so that each run's change is only the
+    # one a monitor turned on makes.
+    plug_monitor DUMMY1 --right-of DUMMY0
+    xrandr --output DUMMY1 --off
+    for run in 1 2 3 4 5 6; do
+        start_saver
+        xrandr --output DUMMY1 --mode 1024x768 "--$side" DUMMY0 || fail "xrandr could not turn DUMMY1 on"
+        if ! wait_for_no_desktop "$E2E_TMP/shot.png" 5; then
+            expect_saver_running "run $run, after a monitor came on ($side)"
+            fail "run $run: the desktop shows after a monitor came on ($side): $(desktop_in_view "$E2E_TMP/shot.png")"
+        fi
+        [ "$(window_geometry "$SAVER_WINDOW")" = "$(monitor_geometry DUMMY0)" ] ||
+            fail "run $run: the saver window lies at $(window_geometry "$SAVER_WINDOW"), its monitor at $(monitor_geometry DUMMY0)"
+        expect_ring_on "$E2E_TMP/shot.png" "$(monitor_geometry DUMMY0)"
+        expect_saver_running "run $run, after a monitor came on ($side)"
+        xdotool key Shift_L
+        expect_saver_ends "a key in run $run"
+        # The next run starts from the one monitor again.
+        xrandr --output DUMMY1 --off --output DUMMY0 --mode 1024x768 --pos 0x0 ||
+            fail "the monitor could not be laid out again"
+    done
+    expect_no_saver_errors
+}
+
+case_a_monitor_turned_on_left_of_the_savers_is_covered_and_the_ring_shows() { expect_monitor_turned_on_covered left-of; }
+case_a_monitor_turned_on_above_the_savers_is_covered_and_the_ring_shows() { expect_monitor_turned_on_covered above; }
+case_a_monitor_turned_on_right_of_the_savers_is_covered_and_the_ring_shows() { expect_monitor_turned_on_covered right-of; }
+case_a_monitor_turned_on_below_the_savers_is_covered_and_the_ring_shows() { expect_monitor_turned_on_covered below; }
 
 run_case "$@"

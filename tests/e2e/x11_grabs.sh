@@ -91,8 +91,28 @@ case_a_keyboard_never_free_makes_it_give_the_screen_back_and_say_why() {
     [ "$EXIT_STATUS" -eq 1 ] || fail "the saver without the keyboard ended with status $EXIT_STATUS"
     grep -qx 'vantaline: the keyboard cannot be had: another program holds it' <(saver_errors) ||
         fail "it said: $(saver_errors)"
-    [ "$(current_mode)" = 1024x768 ] || fail "the saver without the keyboard left $(current_mode)"
+    [ "$(monitor_mode)" = 1024x768 ] || fail "the saver without the keyboard left $(monitor_mode)"
     expect_nothing_left "the saver without the keyboard"
+}
+
+# Never free, and the monitor's mode is never touched: the saver takes the
+# grabs before it changes anything, so the monitor does not go to 640x480
+# and back for nothing. A change made here afterwards marks the end of
+# what the watcher saw.
+case_a_keyboard_never_free_leaves_the_monitors_mode_untouched() {
+    local changes
+    start_xorg_dummy 1024x768 800x600 640x480
+    x11_probe crtc-watch >"$E2E_TMP/crtcs" 2>"$E2E_TMP/crtc-watch.err" &
+    E2E_PIDS+=($!)
+    wait_until 5 grep -q ready "$E2E_TMP/crtc-watch.err" || fail "the watcher did not start: $(cat "$E2E_TMP/crtc-watch.err")"
+    hold_keyboard 30000
+    start_bare_saver
+    wait_exit "$SAVER_PID" 5 || fail "the saver kept running without the keyboard"
+    [ "$EXIT_STATUS" -eq 1 ] || fail "the saver without the keyboard ended with status $EXIT_STATUS"
+    xrandr --fb 1024x768 --output DUMMY0 --mode 800x600 || fail "xrandr could not set 800x600"
+    wait_until 5 grep -qx '800x600+0+0' "$E2E_TMP/crtcs" || fail "the watcher saw no change: $(cat "$E2E_TMP/crtcs")"
+    changes=$(sed '/^800x600+0+0$/,$d' "$E2E_TMP/crtcs" | tr '\n' ' ')
+    [ -z "$changes" ] || fail "the monitor changed while the saver tried for the keyboard: $changes"
 }
 
 run_case "$@"

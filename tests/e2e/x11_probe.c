@@ -12,6 +12,15 @@
  *       keeps it for the time, lets it go and prints "released".
  *   x11_probe window X Y WIDTH HEIGHT NAME
  *       maps an ordinary white window, prints its id and stays until ended.
+ *   x11_probe override-window X Y WIDTH HEIGHT NAME
+ *       the same for an override-redirect window (a notification's, a
+ *       menu's), which no window manager stacks or places.
+ *   x11_probe crtc-watch
+ *       prints every change of a CRTC that RandR reports, one "WxH+X+Y"
+ *       (or "off") a line, until ended; "ready" on stderr once it listens.
+ *   x11_probe compositor
+ *       prints the owner of the screen's compositor selection, and fails
+ *       if no compositing manager runs.
  *   x11_probe raise-watch WINDOW SAVER
  *       raises the window (or the frame a window manager put it in) and
  *       waits until every window of the saver's class is above it again:
@@ -145,6 +154,35 @@ static xcb_window_t make_window(int x, int y, int width, int height, int overrid
     return window;
 }
 
+static int crtc_watch(void)
+{
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!randr || !randr->present) {
+        fprintf(stderr, "x11_probe: no RandR extension\n");
+        return 2;
+    }
+    free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), NULL));
+    xcb_randr_select_input(c, screen->root, XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+    fprintf(stderr, "ready\n");
+    for (;;) {
+        xcb_generic_event_t *event = xcb_wait_for_event(c);
+        if (!event)
+            return 0;
+        const xcb_randr_notify_event_t *notify = (const xcb_randr_notify_event_t *)event;
+        if ((event->response_type & 0x7F) == randr->first_event + XCB_RANDR_NOTIFY
+            && notify->subCode == XCB_RANDR_NOTIFY_CRTC_CHANGE) {
+            const xcb_randr_crtc_change_t *crtc = &notify->u.cc;
+            if (crtc->mode)
+                printf("%ux%u+%d+%d\n", crtc->width, crtc->height, crtc->x, crtc->y);
+            else
+                printf("off\n");
+            fflush(stdout);
+        }
+        free(event);
+    }
+}
+
 /* The child of the root that holds the window: the window itself, or the
  * frame a window manager put it in. */
 static xcb_window_t toplevel(xcb_window_t window)
@@ -265,6 +303,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "x11_probe: cannot open the display\n");
         return 2;
     }
+    const int screen_number = number;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (; number > 0 && screens.rem; --number)
         xcb_screen_next(&screens);
@@ -290,8 +329,9 @@ int main(int argc, char **argv)
         printf("released\n");
         return 0;
     }
-    if (strcmp(command, "window") == 0 && argc == 7) {
-        xcb_window_t window = make_window(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), 0, argv[6]);
+    if ((strcmp(command, "window") == 0 || strcmp(command, "override-window") == 0) && argc == 7) {
+        xcb_window_t window = make_window(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]),
+                                          strcmp(command, "override-window") == 0, argv[6]);
         xcb_flush(c);
         printf("0x%x\n", window);
         fflush(stdout);
@@ -301,6 +341,21 @@ int main(int argc, char **argv)
                 return 0;
             free(event);
         }
+    }
+    if (strcmp(command, "crtc-watch") == 0 && argc == 2)
+        return crtc_watch();
+    if (strcmp(command, "compositor") == 0 && argc == 2) {
+        char name[32];
+        snprintf(name, sizeof name, "_NET_WM_CM_S%d", screen_number);
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), NULL);
+        xcb_get_selection_owner_reply_t *owner =
+            atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), NULL) : NULL;
+        xcb_window_t window = owner ? owner->owner : XCB_NONE;
+        free(atom);
+        free(owner);
+        printf("0x%x\n", window);
+        return window != XCB_NONE ? 0 : 1;
     }
     if (strcmp(command, "raise-watch") == 0 && argc == 4) {
         uint8_t opcode = present_opcode();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The saver's windows on two monitors under a window manager that knows
-# nothing of several monitors (matchbox): the saver window lies exactly on
-# the primary monitor, and no other window can come over the saver's, be
-# it raised, mapped as an override-redirect window (a notification's, a
-# menu's) or activated to steal the focus.
+# nothing of several monitors (matchbox) and under one that composites
+# (mutter, GNOME's): the saver window lies exactly on the primary monitor,
+# and no other window can come over the saver's, be it raised, mapped as
+# an override-redirect window (a notification's, a menu's) or activated to
+# steal the focus.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/monitors.sh"
 source "$(dirname "$0")/x11_helpers.sh"
@@ -11,7 +12,6 @@ source "$(dirname "$0")/x11_helpers.sh"
 setup() {
     use_temp_config
     start_monitors 2
-    start_wm
     move_pointer 300 300
 }
 
@@ -36,8 +36,18 @@ expect_saver_exactly_on() {
     expect_no_saver_errors
 }
 
-case_the_saver_window_lies_exactly_on_the_first_monitor_when_it_is_primary() { expect_saver_exactly_on DUMMY0; }
-case_the_saver_window_lies_exactly_on_the_second_monitor_when_it_is_primary() { expect_saver_exactly_on DUMMY1; }
+case_the_saver_window_lies_exactly_on_the_first_monitor_when_it_is_primary() {
+    start_wm
+    expect_saver_exactly_on DUMMY0
+}
+case_the_saver_window_lies_exactly_on_the_second_monitor_when_it_is_primary() {
+    start_wm
+    expect_saver_exactly_on DUMMY1
+}
+case_the_saver_window_lies_exactly_on_its_monitor_under_mutter() {
+    start_mutter
+    expect_saver_exactly_on DUMMY0
+}
 
 # A window comes over one of the saver's windows three times; each time it
 # is covered again before the saver's next frame, and the saver runs on.
@@ -64,8 +74,47 @@ expect_covered_again() {
     expect_no_saver_errors
 }
 
-case_a_window_raised_over_a_cover_is_covered_again_before_the_next_frame() { expect_covered_again raised; }
-case_an_override_redirect_window_over_a_cover_is_covered_again_before_the_next_frame() { expect_covered_again override; }
+case_a_window_raised_over_a_cover_is_covered_again_before_the_next_frame() {
+    start_wm
+    expect_covered_again raised
+}
+case_an_override_redirect_window_over_a_cover_is_covered_again_before_the_next_frame() {
+    start_wm
+    expect_covered_again override
+}
+
+# An override-redirect window mapped over the second monitor's cover while
+# the saver runs, and left there, as a notification stays a few seconds:
+# from the saver's next frame on, no pixel of it shows, in any of several
+# screenshots. A compositor paints what it shows in its own order, so the
+# stacking order alone does not tell.
+expect_override_window_never_shows() {
+    local shot
+    store_speed 6
+    start_saver
+    x11_probe override-window 1100 100 300 200 notice >/dev/null &
+    E2E_PIDS+=($!)
+    wait_for_window '^notice$' >/dev/null || fail "the override-redirect window did not appear"
+    wait_for_frames 2
+    for shot in 1 2 3 4 5; do
+        screenshot "$E2E_TMP/notice.png"
+        expect_no_desktop "$E2E_TMP/notice.png" "screenshot $shot with the window mapped" "$OTHER_COLOUR"
+        wait_for_frames 2
+    done
+    expect_saver_running "with the override-redirect window mapped"
+    xdotool key Shift_L
+    expect_saver_ends "a key"
+    expect_no_saver_errors
+}
+
+case_an_override_redirect_window_that_stays_over_a_cover_never_shows() {
+    start_wm
+    expect_override_window_never_shows
+}
+case_an_override_redirect_window_that_stays_over_a_cover_never_shows_under_mutter() {
+    start_mutter
+    expect_override_window_never_shows
+}
 
 active_window_is() {
     local active
@@ -108,9 +157,11 @@ expect_focus_steal_changes_nothing() {
 }
 
 case_a_window_that_steals_the_focus_changes_nothing_and_a_key_still_ends_it() {
+    start_wm
     expect_focus_steal_changes_nothing key
 }
 case_a_window_that_steals_the_focus_changes_nothing_and_a_move_still_ends_it() {
+    start_wm
     expect_focus_steal_changes_nothing move
 }
 
