@@ -549,6 +549,8 @@ bool X11Screen::enterFullScreen(const DisplayMode& wanted)
         ExitCode = EXIT_FAILURE;
         Application->Halt();
     }
+    // An end signal that ended the wait for the grabs ends the start too.
+    haltIfEndSignalled();
     const std::string size = std::to_string(wanted.width) + "x" + std::to_string(wanted.height);
     if (!m_crtc) {
         if (wanted.width != m_screen->width_in_pixels || wanted.height != m_screen->height_in_pixels) {

@@ -161,7 +161,7 @@ expect_second_saver_leaves() {
         wait_exit "$SAVER_PID" 5 || fail "the first saver outlived SIGKILL"
         ;;
     esac
-    wait_for_layout 1024x768 5 || fail "after the first saver ended by $ending: $(current_mode)"
+    wait_for_layout 1024x768 5 || fail "after the first saver ended by $ending: $(monitor_mode)"
     expect_nothing_left "both savers"
 }
 case_a_second_saver_leaves_at_once_and_a_key_gives_the_desktop_back() { expect_second_saver_leaves key; }
@@ -197,7 +197,7 @@ expect_next_saver_never_keeps_the_mode() {
             kill -KILL "$SAVER_PID"
             wait_exit "$SAVER_PID" 5 || fail "round $round: the next saver outlived SIGKILL"
         fi
-        wait_for_layout 1024x768 5 || fail "round $round, the first saver ended by $ending: $(current_mode)"
+        wait_for_layout 1024x768 5 || fail "round $round, the first saver ended by $ending: $(monitor_mode)"
         expect_nothing_left "round $round"
     done
 }
@@ -244,7 +244,7 @@ expect_fifo_skipped() {
     [ "$(saver_monitor_mode)" = 640x480 ] || fail "the saver runs at $(saver_monitor_mode)"
     kill -TERM "$SAVER_PID"
     expect_saver_ends "SIGTERM"
-    wait_for_layout 1024x768 5 || fail "after the saver: $(current_mode)"
+    wait_for_layout 1024x768 5 || fail "after the saver: $(monitor_mode)"
 }
 case_a_fifo_named_like_a_left_record_holds_no_start_up() { expect_fifo_skipped left; }
 case_a_fifo_named_like_the_savers_own_record_holds_no_start_up() { expect_fifo_skipped own; }
@@ -267,7 +267,7 @@ case_a_saver_told_to_end_before_it_starts_never_changes_the_mode() {
     # saver's own end: the server sends its events in order.
     xrandr --current >/dev/null
     ! grep -q '^crtc' "$watch" || fail "the mode changed all the same: $(grep '^crtc' "$watch" | tr '\n' ' ')"
-    [ "$(current_mode)" = 1024x768 ] || fail "the screen is at $(current_mode)"
+    [ "$(monitor_mode)" = 1024x768 ] || fail "the screen is at $(monitor_mode)"
 }
 
 # Runs a saver on a server, then kills it and its guardian at once, the
@@ -281,7 +281,7 @@ leave_saver_mode_and_record() {
     kill -KILL "$guardian" "$SAVER_PID"
     wait_exit "$SAVER_PID" 5 || fail "the saver outlived SIGKILL"
     expect_nothing_left "the saver and its guardian killed"
-    [ "$(current_mode)" = 640x480 ] || fail "the kill left $(current_mode)"
+    [ "$(monitor_mode)" = 640x480 ] || fail "the kill left $(monitor_mode)"
     compgen -G "$XDG_RUNTIME_DIR/vantaline/desktop.*" >/dev/null || fail "no record was left"
 }
 
@@ -294,9 +294,9 @@ case_a_record_of_a_dead_server_is_never_put_back_on_a_new_one() {
     kill -TERM "$XORG_PID"
     wait "$XORG_PID" 2>/dev/null || :
     XORG_DISPLAY=$DISPLAY start_xorg_dummy 640x480 1024x768
-    [ "$(current_mode)" = 640x480 ] || fail "the new server starts at $(current_mode)"
+    [ "$(monitor_mode)" = 640x480 ] || fail "the new server starts at $(monitor_mode)"
     run_dialog_once
-    [ "$(current_mode)" = 640x480 ] || fail "the dead server's record switched the new one to $(current_mode)"
+    [ "$(monitor_mode)" = 640x480 ] || fail "the dead server's record switched the new one to $(monitor_mode)"
     ! compgen -G "$XDG_RUNTIME_DIR/vantaline/desktop.*" >/dev/null || fail "the dead server's record is still there"
 }
 
@@ -314,13 +314,13 @@ expect_untrusted_record_ignored() {
     open-folder) chmod 1777 "$XDG_RUNTIME_DIR" ;;
     esac
     run_dialog_once
-    [ "$(current_mode)" = 640x480 ] || fail "the untrusted record switched the desktop to $(current_mode)"
+    [ "$(monitor_mode)" = 640x480 ] || fail "the untrusted record switched the desktop to $(monitor_mode)"
     : >"$E2E_TMP/saver.err"
-    xrandr -s 1024x768
+    xrandr --output DUMMY0 --mode 1024x768
     start_saver
     xdotool key Shift_L
     expect_saver_ends "a key"
-    [ "$(current_mode)" = 1024x768 ] || fail "after the saver: $(current_mode)"
+    [ "$(monitor_mode)" = 1024x768 ] || fail "after the saver: $(monitor_mode)"
     if [ "$how" = open-folder ]; then
         [ "$(grep -c 'runtime folder is not used' "$E2E_TMP/saver.err")" -eq 1 ] ||
             fail "the saver did not say once why it keeps no record: $(saver_errors)"
