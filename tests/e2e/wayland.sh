@@ -397,16 +397,21 @@ output_signature() {
 frames_go_on() {
     local before now changes=0 deadline
     deadline=$(deadline_in 10)
-    before=$(output_signature "$1") || return 1
+    before=$(output_signature "$1") || { frames_stopped "the desktop shows on $1"; return 1; }
     while before_deadline "$deadline"; do
-        now=$(output_signature "$1") || return 1
+        now=$(output_signature "$1") || { frames_stopped "the desktop shows on $1 after $changes changes"; return 1; }
         if [ "$now" != "$before" ]; then
             changes=$((changes + 1))
             before=$now
             [ "$changes" -ge 2 ] && return 0
         fi
     done
+    frames_stopped "$changes changes of the picture on $1 in 10 s"
     return 1
+}
+# Says on standard error why frames_go_on found the frames stopped.
+frames_stopped() {
+    echo "frames_go_on: $1; the windows: $(process_windows "${WL_PID:-0}" | tr '\n' ' ')" >&2
 }
 
 # Whether the given part (WxH+X+Y) of a picture is all black.
