@@ -20,12 +20,12 @@ setup() {
 
 case_the_package_holds_what_a_user_needs_and_nothing_else() {
     local wanted unexpected
-    for wanted in ./usr/bin/vantaline ./usr/share/applications/vantaline.desktop \
+    for wanted in ./usr/bin/vantaline ./usr/bin/vantaline-idle ./usr/share/applications/vantaline.desktop \
         ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1 \
         ./usr/libexec/vantaline/screen-guardian; do
         grep -qx "$wanted" <<<"$FILES" || fail "the package lacks $wanted"
     done
-    unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e "^$MODULE\$" -e '^./usr/share/applications/vantaline.desktop$' \
+    unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e '^./usr/bin/vantaline-idle$' -e "^$MODULE\$" -e '^./usr/share/applications/vantaline.desktop$' \
         -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' \
         -e '^./usr/libexec/vantaline/screen-guardian$' <<<"$FILES") || :
     [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
@@ -34,7 +34,7 @@ case_the_package_holds_what_a_user_needs_and_nothing_else() {
 case_the_package_depends_on_what_it_runs_with() {
     local depends wanted
     depends=$(dpkg-deb -f "$DEB" Depends)
-    for wanted in libxcb-present0 libxcb-randr0 libwayland-client0 libxkbcommon0 libqt6widgets6 fonts-liberation2; do
+    for wanted in libxcb-present0 libxcb-randr0 libxcb-screensaver0 libwayland-client0 libxkbcommon0 libqt6widgets6 fonts-liberation2; do
         grep -q "$wanted" <<<"$depends" || fail "the package does not depend on $wanted: $depends"
     done
 }
@@ -75,6 +75,37 @@ case_cmake_install_gives_a_dialog_with_its_own_module() {
     installed=$(find "$prefix" -name vantaline-dialog.so)
     [ -n "$installed" ] || fail "cmake --install put no dialog module under $prefix"
     expect_installed_dialog "$prefix/bin/vantaline" "$(realpath "$installed")"
+}
+
+# The idle daemon of an installed tree runs the saver installed beside it,
+# not the build tree's.
+expect_installed_daemon_runs() {
+    local daemon=$1 saver
+    "${PROGRAM[@]}" "$daemon" --timeout 1 2>"$E2E_TMP/idle.err" &
+    local pid=$!
+    E2E_PIDS+=("$pid")
+    wait_until 10 saver_child_of "$pid" || fail "$daemon started no saver: $(cat "$E2E_TMP/idle.err")"
+    saver=$(pgrep -P "$pid" -x vantaline)
+    [ "$(readlink "/proc/$saver/exe")" = "$(realpath "$(dirname "$daemon")")/vantaline" ] ||
+        fail "$daemon ran $(readlink "/proc/$saver/exe")"
+    kill -TERM "$pid"
+    expect_ends "$pid" "SIGTERM to $daemon" 5 "$E2E_TMP/idle.err"
+}
+saver_child_of() {
+    pgrep -P "$1" -x vantaline >/dev/null
+}
+
+case_the_unpacked_idle_daemon_runs_the_unpacked_saver() {
+    start_xvfb 640x480x16
+    expect_installed_daemon_runs "$root/usr/bin/vantaline-idle"
+}
+
+case_cmake_install_puts_the_idle_daemon_beside_the_saver() {
+    local prefix="$E2E_TMP/prefix"
+    start_xvfb 640x480x16
+    cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
+        fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+    expect_installed_daemon_runs "$prefix/bin/vantaline-idle"
 }
 
 # On a server with real modes, the unpacked saver killed outright: its own

@@ -1,0 +1,121 @@
+#include "idle/Daemon.h"
+#include "idle/IdleSource.h"
+#include "idle/InstanceLock.h"
+#include "idle/Options.h"
+#include "idle/SaverProcess.h"
+#include "idle/SourceChoice.h"
+#include "platform/app/EndSignals.h"
+#include "platform/ini/IniFile.h"
+#include "platform/wayland/WaylandIdle.h"
+#include "platform/x11/X11Idle.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <pthread.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The idle time: --timeout, or else [Idle] Timeout in the settings file.
+int idleTime(const idle::Options& options)
+{
+    if (options.timeout)
+        return *options.timeout;
+    const platform::TIniFile ini("GALVENTRIS.INI");
+    // A value as read never holds a line end, so this default stands for a
+    // missing key.
+    const std::string missing = "\n";
+    const std::string value = ini.ReadString("Idle", "Timeout", missing);
+    const idle::StoredTimeout stored
+        = idle::storedTimeout(value == missing ? std::nullopt : std::optional(value), ini.Path().string());
+    if (!stored.warning.empty())
+        std::cerr << "vantaline-idle: " << stored.warning << '\n';
+    return stored.seconds;
+}
+
+std::filesystem::path ownExecutable()
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The saver gets the signal mask the daemon was given; the daemon holds
+    // the end signals for its loop.
+    sigset_t startMask;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &startMask);
+    platform::holdEndSignals();
+
+    const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+    const idle::ParsedOptions parsed = idle::parseOptions(arguments);
+    if (!parsed.options) {
+        std::cerr << "vantaline-idle: " << parsed.error << '\n';
+        return 2;
+    }
+    if (parsed.options->command == idle::Command::Help) {
+        std::cout << idle::helpText();
+        return 0;
+    }
+    const std::chrono::seconds timeout(idleTime(*parsed.options));
+
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const idle::InstanceLock lock(runtime ? runtime : "");
+    switch (lock.outcome()) {
+    case idle::InstanceLock::Outcome::Held:
+        break;
+    case idle::InstanceLock::Outcome::HeldElsewhere:
+        std::cerr << "vantaline-idle: another copy runs already"
+                  << (lock.otherPid().empty() ? "" : " (process " + lock.otherPid() + ")") << "; this one ends\n";
+        return 0;
+    case idle::InstanceLock::Outcome::NoPlace:
+        std::cerr << "vantaline-idle: no lock could be made in XDG_RUNTIME_DIR"
+                  << (lock.path().empty() ? "" : " (" + lock.path().string() + ")")
+                  << ", so a second copy would not notice this one\n";
+        break;
+    }
+
+    const std::filesystem::path saverPath = idle::saverBeside(ownExecutable());
+    if (saverPath.empty() || ::access(saverPath.c_str(), X_OK) != 0) {
+        std::cerr << "vantaline-idle: the saver is missing: " << saverPath.string()
+                  << " is not there or cannot be run, and the saver is always the one beside vantaline-idle\n";
+        return 1;
+    }
+
+    idle::SessionFacts facts;
+    // FIXME: GNOME's idle monitor is asked for once the daemon is on the bus.
+    std::optional<platform::x11::IdleConnection> x11;
+    if (std::optional<platform::wayland::IdleProtocols> wayland = platform::wayland::probeIdleProtocols()) {
+        facts.waylandCompositor = true;
+        facts.extIdleNotifier = wayland->extIdleNotifier;
+        facts.kdeIdle = wayland->kdeIdle;
+    } else {
+        x11.emplace();
+        facts.x11Display = x11->connected();
+        facts.x11ScreenSaver = x11->hasScreenSaverExtension();
+    }
+    const idle::SourceChoice choice = idle::chooseSource(facts);
+    if (!choice.source) {
+        std::cerr << "vantaline-idle: " << choice.problem << '\n';
+        return 1;
+    }
+    if (*choice.source != idle::Source::X11ScreenSaver) {
+        // FIXME: the GNOME and Wayland sources.
+        std::cerr << "vantaline-idle: the idle time would come from " << idle::sourceName(*choice.source)
+                  << ", which this build cannot watch yet\n";
+        return 1;
+    }
+    std::unique_ptr<idle::IdleSource> source = x11->startSource(timeout);
+    std::cerr << "vantaline-idle: the idle time comes from " << idle::sourceName(*choice.source) << "; "
+              << timeout.count() << " seconds\n";
+
+    // Declared after the source, so that a saver still running goes first,
+    // while the server still has the daemon's settings.
+    idle::SaverProcess saver(saverPath, startMask);
+    return idle::Daemon(*source, timeout, saver).run();
+}
