@@ -24,6 +24,8 @@ public:
     // Reads whatever has come, oldest event first; false once the source is
     // gone (its server ended, say).
     virtual bool dispatch(std::vector<IdleEvent>& events) = 0;
+    // Counts the desktop as used just now, as input would.
+    virtual void simulateActivity() = 0;
 };
 
 } // namespace idle

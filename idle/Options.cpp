@@ -29,6 +29,12 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments)
         const std::string_view argument = arguments[i];
         if (argument == "--help") {
             options.command = Command::Help;
+        } else if (argument == "--status") {
+            options.command = Command::Status;
+        } else if (argument == "--pause") {
+            options.command = Command::Pause;
+        } else if (argument == "--resume") {
+            options.command = Command::Resume;
         } else if (argument == "--timeout" || argument.starts_with("--timeout=")) {
             std::string_view value;
             if (argument == "--timeout") {
@@ -63,11 +69,15 @@ StoredTimeout storedTimeout(const std::optional<std::string>& value, std::string
 std::string helpText()
 {
     return "Usage: vantaline-idle [--timeout SECONDS]\n"
+           "       vantaline-idle --status | --pause | --resume | --help\n"
            "Starts the saver (vantaline /S) whenever the desktop has been idle for the\n"
            "idle time, waits for it to end, and waits for the next idle time.\n"
            "\n"
            "  --timeout SECONDS  the idle time, a whole number from 1 to 86400; without\n"
            "                     it, Timeout in section [Idle] of GALVENTRIS.INI, or 300\n"
+           "  --status           show what the running daemon does, and every inhibit\n"
+           "  --pause            keep the running daemon from starting the saver...\n"
+           "  --resume           ...until this\n"
            "  --help             show this and end\n";
 }
 

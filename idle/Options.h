@@ -13,6 +13,10 @@ inline constexpr int longestTimeout = 86400;
 enum class Command {
     Run,
     Help,
+    // Ask the running daemon.
+    Status,
+    Pause,
+    Resume,
 };
 
 struct Options {

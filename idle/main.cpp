@@ -5,6 +5,7 @@
 #include "idle/SaverProcess.h"
 #include "idle/SourceChoice.h"
 #include "platform/app/EndSignals.h"
+#include "platform/dbus/SessionBus.h"
 #include "platform/ini/IniFile.h"
 #include "platform/wayland/WaylandIdle.h"
 #include "platform/x11/X11Idle.h"
@@ -58,26 +59,45 @@ int main(int argc, char* argv[])
         std::cerr << "vantaline-idle: " << parsed.error << '\n';
         return 2;
     }
-    if (parsed.options->command == idle::Command::Help) {
+    switch (parsed.options->command) {
+    case idle::Command::Run:
+        break;
+    case idle::Command::Help:
         std::cout << idle::helpText();
         return 0;
+    case idle::Command::Status:
+        return platform::dbus::askDaemon("Status", std::cout, std::cerr);
+    case idle::Command::Pause:
+        return platform::dbus::askDaemon("Pause", std::cout, std::cerr);
+    case idle::Command::Resume:
+        return platform::dbus::askDaemon("Resume", std::cout, std::cerr);
     }
     const std::chrono::seconds timeout(idleTime(*parsed.options));
 
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const idle::InstanceLock lock(runtime ? runtime : "");
-    switch (lock.outcome()) {
-    case idle::InstanceLock::Outcome::Held:
-        break;
-    case idle::InstanceLock::Outcome::HeldElsewhere:
-        std::cerr << "vantaline-idle: another copy runs already"
-                  << (lock.otherPid().empty() ? "" : " (process " + lock.otherPid() + ")") << "; this one ends\n";
+    // A second copy finds the first by the daemon's bus name, or, where
+    // there is no session bus, by the lock in the runtime directory.
+    std::unique_ptr<platform::dbus::SessionBus> bus = platform::dbus::SessionBus::connect();
+    if (bus && !bus->claimDaemonName()) {
+        std::cerr << "vantaline-idle: another copy runs already in this session; this one ends\n";
         return 0;
-    case idle::InstanceLock::Outcome::NoPlace:
-        std::cerr << "vantaline-idle: no lock could be made in XDG_RUNTIME_DIR"
-                  << (lock.path().empty() ? "" : " (" + lock.path().string() + ")")
-                  << ", so a second copy would not notice this one\n";
-        break;
+    }
+    std::optional<idle::InstanceLock> lock;
+    if (!bus) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        lock.emplace(runtime ? runtime : "");
+        switch (lock->outcome()) {
+        case idle::InstanceLock::Outcome::Held:
+            break;
+        case idle::InstanceLock::Outcome::HeldElsewhere:
+            std::cerr << "vantaline-idle: another copy runs already"
+                      << (lock->otherPid().empty() ? "" : " (process " + lock->otherPid() + ")") << "; this one ends\n";
+            return 0;
+        case idle::InstanceLock::Outcome::NoPlace:
+            std::cerr << "vantaline-idle: no lock could be made in XDG_RUNTIME_DIR"
+                      << (lock->path().empty() ? "" : " (" + lock->path().string() + ")")
+                      << ", so a second copy would not notice this one\n";
+            break;
+        }
     }
 
     const std::filesystem::path saverPath = idle::saverBeside(ownExecutable());
@@ -117,5 +137,5 @@ int main(int argc, char* argv[])
     // Declared after the source, so that a saver still running goes first,
     // while the server still has the daemon's settings.
     idle::SaverProcess saver(saverPath, startMask);
-    return idle::Daemon(*source, timeout, saver).run();
+    return idle::Daemon(*source, std::string(idle::sourceName(*choice.source)), timeout, saver, bus.get()).run();
 }

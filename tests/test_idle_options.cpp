@@ -59,9 +59,21 @@ TEST(IdleOptions, CommandLine)
         ASSERT_TRUE(parsed.options);
         EXPECT_EQ(parsed.options->timeout, 42);
     }
-    idle::ParsedOptions help = parse({ "--help" });
-    ASSERT_TRUE(help.options);
-    EXPECT_EQ(help.options->command, Command::Help);
+    static const struct {
+        const char* option;
+        Command command;
+    } commands[] = {
+        { "--help", Command::Help },
+        { "--status", Command::Status },
+        { "--pause", Command::Pause },
+        { "--resume", Command::Resume },
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.option);
+        idle::ParsedOptions parsed = parse({ c.option });
+        ASSERT_TRUE(parsed.options);
+        EXPECT_EQ(parsed.options->command, c.command);
+    }
 }
 
 TEST(IdleOptions, BadCommandLinesSayWhyInOneLine)
@@ -90,7 +102,7 @@ TEST(IdleOptions, BadCommandLinesSayWhyInOneLine)
 TEST(IdleOptions, HelpNamesEveryOption)
 {
     const std::string help = idle::helpText();
-    for (const char* option : { "--timeout SECONDS", "--help" }) {
+    for (const char* option : { "--timeout SECONDS", "--status", "--pause", "--resume", "--help" }) {
         SCOPED_TRACE(option);
         EXPECT_NE(help.find(option), std::string::npos);
     }

@@ -76,3 +76,39 @@ TEST(Inhibits, CookiesWrapPastZero)
 }
 
 } // namespace
+
+// What --status prints of them.
+#include "idle/Status.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+TEST(IdleStatus, NamesTheSourceTheTimeTheStateAndEveryInhibitWithWhoWhyAndSince)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    // 2026-12-17 18:00:00 UTC.
+    const WallTime at = WallTime(std::chrono::seconds(1797530400));
+    Inhibits inhibits;
+    EXPECT_EQ(idle::statusText("the X server's MIT-SCREEN-SAVER", std::chrono::seconds(300), idle::State::Waiting, inhibits),
+        "idle source: the X server's MIT-SCREEN-SAVER\n"
+        "idle time: 300 seconds\n"
+        "state: waiting for the idle time\n"
+        "inhibits: none\n");
+
+    inhibits.add(":1.7", "firefox", "video-playing", at);
+    inhibits.add(":1.9", "", "", at + std::chrono::seconds(61));
+    inhibits.pause(at + std::chrono::hours(1));
+    EXPECT_EQ(idle::statusText("X", std::chrono::seconds(5), idle::State::Inhibited, inhibits),
+        "idle source: X\n"
+        "idle time: 5 seconds\n"
+        "state: inhibited: no saver starts\n"
+        "inhibits:\n"
+        "  vantaline-idle --pause, since 2026-12-17 19:00:00\n"
+        "  firefox (:1.7): video-playing, since 2026-12-17 18:00:00\n"
+        "  (no name) (:1.9), since 2026-12-17 18:01:01\n");
+}
+
+} // namespace

@@ -95,6 +95,13 @@ public:
         return !xcb_connection_has_error(c);
     }
 
+    void simulateActivity() override
+    {
+        // The server then says Off, as after input, and counts anew.
+        xcb_force_screen_saver(m_server->connection, XCB_SCREEN_SAVER_RESET);
+        xcb_flush(m_server->connection);
+    }
+
 private:
     std::unique_ptr<IdleConnection::Server> m_server;
     std::chrono::seconds m_counts;

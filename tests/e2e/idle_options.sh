@@ -9,7 +9,7 @@ require xset
 case_help_names_every_option() {
     local out option
     out=$("$(idle_binary)" --help) || fail "--help ended with a failure status"
-    for option in "--timeout SECONDS" "--help"; do
+    for option in "--timeout SECONDS" --status --pause --resume --help; do
         grep -qF -- "$option" <<<"$out" || fail "--help does not name $option: $out"
     done
 }

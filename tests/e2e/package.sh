@@ -34,7 +34,7 @@ case_the_package_holds_what_a_user_needs_and_nothing_else() {
 case_the_package_depends_on_what_it_runs_with() {
     local depends wanted
     depends=$(dpkg-deb -f "$DEB" Depends)
-    for wanted in libxcb-present0 libxcb-randr0 libxcb-screensaver0 libwayland-client0 libxkbcommon0 libqt6widgets6 fonts-liberation2; do
+    for wanted in libxcb-present0 libxcb-randr0 libxcb-screensaver0 libsystemd0 libwayland-client0 libxkbcommon0 libqt6widgets6 fonts-liberation2; do
         grep -q "$wanted" <<<"$depends" || fail "the package does not depend on $wanted: $depends"
     done
 }
