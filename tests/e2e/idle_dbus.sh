@@ -6,7 +6,7 @@
 # --status tells it all; another owner of the name is left alone.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/idle_helpers.sh"
-require xset busctl
+require xset busctl dbus-monitor
 require_probe bus_inhibit
 
 setup() {
@@ -51,7 +51,8 @@ killed_inhibitor_releases_its_inhibit_at() {
     wait_for_daemon_saver 10
     expect_at_least 1 "$killed" "the saver started after the inhibitor died"
     grep -q "firefox" <<<"$(daemon_status)" && fail "the dead inhibitor's inhibit is still listed"
-    return 0
+    kill -TERM "$DAEMON_PID"
+    expect_ends "$DAEMON_PID" "SIGTERM" 10 "$E2E_TMP/idle.err"
 }
 
 case_an_inhibit_on_screensaver_holds_until_its_holder_is_killed() {
@@ -81,6 +82,9 @@ case_uninhibit_releases_it_for_its_holder_alone() {
     wait_for_daemon_saver 10
     expect_at_least 1 "$released" "the saver started after UnInhibit"
     expect_running "$INHIBITOR_PID" "the inhibitor ended"
+    # The daemon still watches the inhibitor, which is still on the bus.
+    kill -TERM "$DAEMON_PID"
+    expect_ends "$DAEMON_PID" "SIGTERM" 10 "$E2E_TMP/idle.err"
 }
 
 case_pause_holds_it_off_until_resume() {
@@ -106,6 +110,55 @@ case_status_tells_the_source_the_idle_time_and_the_saver() {
     grep -qx "idle time: 1 seconds" <<<"$status" || fail "--status: $status"
     grep -qx "state: the saver runs" <<<"$status" || fail "--status: $status"
     grep -qx "inhibits: none" <<<"$status" || fail "--status: $status"
+}
+
+# busctl's answer to a method of org.freedesktop.ScreenSaver at the path.
+screensaver_call() {
+    busctl --address="$DBUS_SESSION_BUS_ADDRESS" call org.freedesktop.ScreenSaver "$1" org.freedesktop.ScreenSaver "$2" ||
+        fail "$2 on $1 failed"
+}
+
+case_getactive_and_activechanged_follow_the_saver() {
+    local path
+    dbus-monitor --address "$DBUS_SESSION_BUS_ADDRESS" \
+        "type='signal',interface='org.freedesktop.ScreenSaver',member='ActiveChanged'" >"$E2E_TMP/signals" 2>&1 &
+    E2E_PIDS+=($!)
+    start_daemon --timeout 1
+    wait_for_daemon_on_bus
+    # Before the first saver, and the monitor is surely listening by then.
+    [ "$(screensaver_call /ScreenSaver GetActive)" = "b false" ] || fail "GetActive is not false before the saver"
+    wait_for_daemon_saver 10
+    for path in /ScreenSaver /org/freedesktop/ScreenSaver; do
+        [ "$(screensaver_call "$path" GetActive)" = "b true" ] || fail "GetActive on $path is not true while the saver runs"
+        [[ $(screensaver_call "$path" GetActiveTime) =~ ^u\ [0-9]+$ ]] || fail "GetActiveTime on $path did not answer"
+    done
+    xdotool key Shift_L
+    wait_until 5 process_gone "$SAVER_PID" || fail "a key did not end the saver"
+    wait_until 5 grep -q "boolean false" "$E2E_TMP/signals" || fail "no ActiveChanged(false) came: $(cat "$E2E_TMP/signals")"
+    grep -q "boolean true" "$E2E_TMP/signals" || fail "no ActiveChanged(true) came: $(cat "$E2E_TMP/signals")"
+    [ "$(screensaver_call /ScreenSaver GetActive)" = "b false" ] || fail "GetActive is not false after the saver"
+}
+
+case_simulateuseractivity_counts_as_input() {
+    local caller last
+    start_daemon --timeout 2
+    wait_for_daemon_on_bus
+    # As a presentation program might, more often than the idle time.
+    (while :; do
+        screensaver_call /org/freedesktop/ScreenSaver SimulateUserActivity >/dev/null
+        now_ns >"$E2E_TMP/last-call"
+        sleep 0.5
+    done) &
+    caller=$!
+    E2E_PIDS+=("$caller")
+    if wait_until 4 daemon_saver_running; then
+        fail "the saver started while SimulateUserActivity came"
+    fi
+    kill "$caller"
+    wait "$caller" 2>/dev/null || :
+    last=$(cat "$E2E_TMP/last-call")
+    wait_for_daemon_saver 10
+    expect_at_least 2 "$last" "the saver started after the last SimulateUserActivity"
 }
 
 case_status_without_a_daemon_says_so_and_fails() {
