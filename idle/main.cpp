@@ -108,12 +108,13 @@ int main(int argc, char* argv[])
     }
 
     idle::SessionFacts facts;
-    // FIXME: GNOME's idle monitor is asked for once the daemon is on the bus.
+    // FIXME: GNOME's idle monitor is asked for once the daemon follows it.
+    platform::wayland::IdleConnection wayland;
     std::optional<platform::x11::IdleConnection> x11;
-    if (std::optional<platform::wayland::IdleProtocols> wayland = platform::wayland::probeIdleProtocols()) {
+    if (wayland.connected()) {
         facts.waylandCompositor = true;
-        facts.extIdleNotifier = wayland->extIdleNotifier;
-        facts.kdeIdle = wayland->kdeIdle;
+        facts.extIdleNotifier = wayland.offers(platform::wayland::IdleProtocol::ExtIdleNotifier);
+        facts.kdeIdle = wayland.offers(platform::wayland::IdleProtocol::KdeIdle);
     } else {
         x11.emplace();
         facts.x11Display = x11->connected();
@@ -124,13 +125,27 @@ int main(int argc, char* argv[])
         std::cerr << "vantaline-idle: " << choice.problem << '\n';
         return 1;
     }
-    if (*choice.source != idle::Source::X11ScreenSaver) {
-        // FIXME: the GNOME and Wayland sources.
-        std::cerr << "vantaline-idle: the idle time would come from " << idle::sourceName(*choice.source)
-                  << ", which this build cannot watch yet\n";
+    std::unique_ptr<idle::IdleSource> source;
+    std::string why;
+    switch (*choice.source) {
+    case idle::Source::X11ScreenSaver:
+        source = x11->startSource(timeout);
+        break;
+    case idle::Source::WaylandExtIdleNotifier:
+        source = wayland.startSource(platform::wayland::IdleProtocol::ExtIdleNotifier, timeout, why);
+        break;
+    case idle::Source::WaylandKdeIdle:
+        source = wayland.startSource(platform::wayland::IdleProtocol::KdeIdle, timeout, why);
+        break;
+    case idle::Source::GnomeIdleMonitor:
+        // FIXME: GNOME's idle monitor.
+        why = "GNOME's idle monitor cannot be watched yet";
+        break;
+    }
+    if (!source) {
+        std::cerr << "vantaline-idle: " << why << '\n';
         return 1;
     }
-    std::unique_ptr<idle::IdleSource> source = x11->startSource(timeout);
     std::cerr << "vantaline-idle: the idle time comes from " << idle::sourceName(*choice.source) << "; "
               << timeout.count() << " seconds\n";
 
