@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The idle daemon in a Wayland session: on a headless sway, which offers
 # only org_kde_kwin_idle, it starts the saver after the idle time and
-# again after a key ended it; on weston, which offers no idle protocol, it
+# again after a key ended it, and none while a window has an idle
+# inhibitor; on weston, which offers no idle protocol, it
 # names what is missing and fails. One behaviour a run: idle_wayland.sh CASE.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
@@ -44,6 +45,27 @@ case_on_sway_the_saver_starts_after_the_idle_time_and_again_after_a_key() {
     [ "$WL_PID" != "$first" ] || fail "the same saver is still there"
     expect_at_least 2 "$ended" "the saver started again"
     expect_running "$DAEMON_PID" "the daemon ended: $(daemon_errors)"
+}
+
+case_on_sway_no_saver_starts_while_a_window_has_an_idle_inhibitor() {
+    local holder released
+    require_probe wl_idle_inhibit
+    install -m 0755 "$(command -v wl_idle_inhibit)" "$WL_BIN/wl_idle_inhibit"
+    start_sway
+    spawn_as_user "$E2E_TMP/inhibitor.out" wl_idle_inhibit
+    holder=$SPAWNED
+    wl_wait 10 grep -qx inhibiting "$E2E_TMP/inhibitor.out" || fail "the inhibitor did not show: $(cat "$E2E_TMP/inhibitor.out")"
+    start_wl_daemon --timeout 1
+    wl_wait 10 grep -q "org_kde_kwin_idle" "$E2E_TMP/idle.err" || fail "the daemon did not start: $(daemon_errors)"
+    # Nothing can show that a saver will never come: three idle times pass
+    # without one.
+    if wait_until 3 daemon_saver_running; then
+        fail "the saver started while a window had an idle inhibitor"
+    fi
+    kill "$holder"
+    released=$(now_ns)
+    wait_for_wl_daemon_saver 10
+    expect_at_least 1 "$released" "the saver started after the inhibitor went"
 }
 
 case_on_weston_it_names_what_is_missing_and_fails() {
