@@ -22,13 +22,38 @@ case_the_package_holds_what_a_user_needs_and_nothing_else() {
     local wanted unexpected
     for wanted in ./usr/bin/vantaline ./usr/bin/vantaline-idle ./usr/share/applications/vantaline.desktop \
         ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1 \
-        ./usr/libexec/vantaline/screen-guardian; do
+        ./usr/libexec/vantaline/screen-guardian ./usr/share/man/man1/vantaline-idle.1 \
+        ./usr/lib/systemd/user/vantaline-idle.service ./etc/xdg/autostart/vantaline-idle.desktop; do
         grep -qx "$wanted" <<<"$FILES" || fail "the package lacks $wanted"
     done
     unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e '^./usr/bin/vantaline-idle$' -e "^$MODULE\$" -e '^./usr/share/applications/vantaline.desktop$' \
         -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' \
-        -e '^./usr/libexec/vantaline/screen-guardian$' <<<"$FILES") || :
+        -e '^./usr/libexec/vantaline/screen-guardian$' -e '^./usr/share/man/man1/vantaline-idle.1$' \
+        -e '^./usr/lib/systemd/user/vantaline-idle.service$' -e '^./etc/xdg/autostart/vantaline-idle.desktop$' \
+        <<<"$FILES") || :
     [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
+}
+
+# The idle daemon starts with the session: a systemd user unit for
+# sessions that run graphical-session.target, and an autostart entry for
+# desktops that start those.
+case_the_idle_daemon_starts_with_the_session() {
+    local unit="$root/usr/lib/systemd/user/vantaline-idle.service" entry="$root/etc/xdg/autostart/vantaline-idle.desktop" line
+    for line in "ExecStart=/usr/bin/vantaline-idle" "PartOf=graphical-session.target" "After=graphical-session.target" \
+        "WantedBy=graphical-session.target" "ConditionUser=!@system" "Restart=on-failure"; do
+        grep -qxF "$line" "$unit" || fail "the unit lacks $line: $(cat "$unit")"
+    done
+    if command -v systemd-analyze >/dev/null; then
+        # A user manager is not to be had in a test, and the unit names the
+        # daemon where the package puts it: a copy that names the unpacked
+        # one is checked as the system manager would read it.
+        mkdir "$E2E_TMP/unit"
+        sed "s|^ExecStart=/usr/bin/|ExecStart=$root/usr/bin/|" "$unit" >"$E2E_TMP/unit/vantaline-idle.service"
+        systemd-analyze verify --man=no "$E2E_TMP/unit/vantaline-idle.service" >"$E2E_TMP/verify.out" 2>&1 ||
+            fail "systemd-analyze finds fault with the unit: $(cat "$E2E_TMP/verify.out")"
+    fi
+    grep -qx "Exec=vantaline-idle" "$entry" || fail "the autostart entry does not run vantaline-idle: $(cat "$entry")"
+    grep -qx "Type=Application" "$entry" || fail "the autostart entry is no application: $(cat "$entry")"
 }
 
 case_the_package_depends_on_what_it_runs_with() {
