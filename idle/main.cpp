@@ -5,6 +5,7 @@
 #include "idle/SaverProcess.h"
 #include "idle/SourceChoice.h"
 #include "platform/app/EndSignals.h"
+#include "platform/dbus/GnomeIdle.h"
 #include "platform/dbus/SessionBus.h"
 #include "platform/ini/IniFile.h"
 #include "platform/wayland/WaylandIdle.h"
@@ -108,17 +109,23 @@ int main(int argc, char* argv[])
     }
 
     idle::SessionFacts facts;
-    // FIXME: GNOME's idle monitor is asked for once the daemon follows it.
-    platform::wayland::IdleConnection wayland;
+    platform::dbus::GnomeIdleMonitor gnome;
+    facts.gnomeIdleMonitor = gnome.answers();
+    // The other sources are asked only where GNOME's is not there, so
+    // that the daemon keeps no connection it does not use.
+    std::optional<platform::wayland::IdleConnection> wayland;
     std::optional<platform::x11::IdleConnection> x11;
-    if (wayland.connected()) {
-        facts.waylandCompositor = true;
-        facts.extIdleNotifier = wayland.offers(platform::wayland::IdleProtocol::ExtIdleNotifier);
-        facts.kdeIdle = wayland.offers(platform::wayland::IdleProtocol::KdeIdle);
-    } else {
-        x11.emplace();
-        facts.x11Display = x11->connected();
-        facts.x11ScreenSaver = x11->hasScreenSaverExtension();
+    if (!facts.gnomeIdleMonitor) {
+        wayland.emplace();
+        if (wayland->connected()) {
+            facts.waylandCompositor = true;
+            facts.extIdleNotifier = wayland->offers(platform::wayland::IdleProtocol::ExtIdleNotifier);
+            facts.kdeIdle = wayland->offers(platform::wayland::IdleProtocol::KdeIdle);
+        } else {
+            x11.emplace();
+            facts.x11Display = x11->connected();
+            facts.x11ScreenSaver = x11->hasScreenSaverExtension();
+        }
     }
     const idle::SourceChoice choice = idle::chooseSource(facts);
     if (!choice.source) {
@@ -132,14 +139,14 @@ int main(int argc, char* argv[])
         source = x11->startSource(timeout);
         break;
     case idle::Source::WaylandExtIdleNotifier:
-        source = wayland.startSource(platform::wayland::IdleProtocol::ExtIdleNotifier, timeout, why);
+        source = wayland->startSource(platform::wayland::IdleProtocol::ExtIdleNotifier, timeout, why);
         break;
     case idle::Source::WaylandKdeIdle:
-        source = wayland.startSource(platform::wayland::IdleProtocol::KdeIdle, timeout, why);
+        source = wayland->startSource(platform::wayland::IdleProtocol::KdeIdle, timeout, why);
         break;
     case idle::Source::GnomeIdleMonitor:
-        // FIXME: GNOME's idle monitor.
-        why = "GNOME's idle monitor cannot be watched yet";
+        source = gnome.startSource(timeout);
+        why = "GNOME's idle monitor cannot be watched";
         break;
     }
     if (!source) {

@@ -49,7 +49,7 @@ declare -A E2E_PACKAGE_OF=(
     [matchbox-window-manager]=matchbox-window-manager [xautolock]=xautolock [cpack]=cmake
     [dpkg-deb]=dpkg [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
     [setpriv]=util-linux [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
-    [dbus-daemon]=dbus-daemon [dbus-monitor]=dbus-bin [busctl]=systemd [xset]=x11-xserver-utils
+    [dbus-daemon]=dbus-daemon [dbus-monitor]=dbus-bin [mutter]=mutter [busctl]=systemd [xset]=x11-xserver-utils
 )
 require() {
     local tool missing=()
