@@ -29,6 +29,10 @@ public:
     virtual std::uint32_t saverActiveSeconds() = 0;
     // An application asks for the desktop to count as used just now.
     virtual void simulateUserActivity() = 0;
+    // Whether a desktop's own service, which gathers the applications'
+    // inhibits itself (GNOME's session, KDE's power management), holds any
+    // that keep the screen on. holder names the service on the bus.
+    virtual void desktopInhibits(const std::string& holder, const std::string& service, const std::string& reason, bool held) = 0;
 };
 
 // The daemon's connection to the session bus, as its loop sees it.

@@ -186,4 +186,17 @@ void Daemon::simulateUserActivity()
     m_source.simulateActivity();
 }
 
+void Daemon::desktopInhibits(const std::string& holder, const std::string& service, const std::string& reason, bool held)
+{
+    const bool had = std::any_of(m_inhibits.list().begin(), m_inhibits.list().end(),
+        [&](const Inhibit& inhibit) { return inhibit.caller == holder; });
+    if (held == had)
+        return;
+    if (held)
+        m_inhibits.add(holder, service, reason, std::chrono::system_clock::now());
+    else
+        m_inhibits.releaseCaller(holder);
+    inhibitsChanged();
+}
+
 } // namespace idle

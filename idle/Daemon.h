@@ -38,6 +38,7 @@ private:
     bool saverActive() override;
     std::uint32_t saverActiveSeconds() override;
     void simulateUserActivity() override;
+    void desktopInhibits(const std::string& holder, const std::string& service, const std::string& reason, bool held) override;
 
     IdleSource& m_source;
     std::string m_sourceName;

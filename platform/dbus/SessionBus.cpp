@@ -53,6 +53,20 @@ public:
                       << "; the inhibits sent there do not reach this daemon\n";
         else if (owned < 0)
             std::cerr << "vantaline-idle: " << screenSaverName << " cannot be had: " << std::strerror(-owned) << '\n';
+        // GNOME and KDE answer org.freedesktop.ScreenSaver themselves, and
+        // gather the inhibits sent there in a service of their own: the
+        // daemon follows those.
+        for (std::size_t i = 0; i < std::size(desktops); ++i) {
+            const DesktopInhibits& desktop = desktops[i];
+            m_desktopWatches[i] = { this, &desktop };
+            add(sd_bus_match_signal(m_bus, nullptr, desktop.name, desktop.path, desktop.interface, desktop.changed,
+                desktopChanged, &m_desktopWatches[i]));
+            if (desktop.removed)
+                add(sd_bus_match_signal(m_bus, nullptr, desktop.name, desktop.path, desktop.interface, desktop.removed,
+                    desktopChanged, &m_desktopWatches[i]));
+            if (hasOwner(desktop.name))
+                askDesktop(desktop);
+        }
     }
 
     int descriptor() const override { return sd_bus_get_fd(m_bus); }
@@ -87,6 +101,54 @@ public:
     }
 
 private:
+    // A desktop's service of inhibits: the method that says whether any is
+    // held that keeps the screen on, and the signals that say they changed.
+    struct DesktopInhibits {
+        const char* name;
+        const char* path;
+        const char* interface;
+        const char* ask;
+        uint32_t flags;
+        const char* changed;
+        const char* removed;
+        const char* service;
+        const char* reason;
+    };
+    static const DesktopInhibits desktops[2];
+    struct DesktopWatch {
+        SdBus* owner = nullptr;
+        const DesktopInhibits* desktop = nullptr;
+    };
+
+    bool hasOwner(const char* name)
+    {
+        sd_bus_message* reply = nullptr;
+        int has = 0;
+        if (sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "NameHasOwner", nullptr, &reply, "s", name) >= 0)
+            sd_bus_message_read(reply, "b", &has);
+        sd_bus_message_unref(reply);
+        return has != 0;
+    }
+
+    void askDesktop(const DesktopInhibits& desktop)
+    {
+        sd_bus_message* reply = nullptr;
+        int held = 0;
+        if (sd_bus_call_method(m_bus, desktop.name, desktop.path, desktop.interface, desktop.ask, nullptr, &reply, "u",
+                desktop.flags) >= 0)
+            sd_bus_message_read(reply, "b", &held);
+        sd_bus_message_unref(reply);
+        m_control->desktopInhibits(desktop.name, desktop.service, desktop.reason, held != 0);
+    }
+
+    static int desktopChanged(sd_bus_message*, void* data, sd_bus_error*)
+    {
+        const auto* watch = static_cast<const DesktopWatch*>(data);
+        watch->owner->askDesktop(*watch->desktop);
+        return 0;
+    }
+
     struct CallerWatch {
         SdBus* owner = nullptr;
         std::string name;
@@ -187,6 +249,17 @@ private:
     sd_bus* m_bus;
     idle::Control* m_control = nullptr;
     std::map<std::string, CallerWatch> m_callers;
+    DesktopWatch m_desktopWatches[2];
+};
+
+// GNOME's session counts 8 as "idle"; KDE's power management 4 as
+// "change screen settings", what a video player asks for.
+const SdBus::DesktopInhibits SdBus::desktops[2] = {
+    { "org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager", "IsInhibited", 8,
+        "InhibitorAdded", "InhibitorRemoved", "gnome-session", "an application keeps the session from going idle" },
+    { "org.kde.Solid.PowerManagement.PolicyAgent", "/org/kde/Solid/PowerManagement/PolicyAgent",
+        "org.kde.Solid.PowerManagement.PolicyAgent", "HasInhibition", 4, "InhibitionsChanged", nullptr, "PowerDevil",
+        "an application keeps the screen on" },
 };
 
 const sd_bus_vtable SdBus::screenSaverVtable[] = {

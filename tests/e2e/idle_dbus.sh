@@ -3,11 +3,13 @@
 # answers org.freedesktop.ScreenSaver (as under i3 or sway): an
 # application's inhibit holds the saver off on either object path until the
 # application lets go or dies; --pause holds it off until --resume;
-# --status tells it all; another owner of the name is left alone.
+# --status tells it all; another owner of the name is left alone; the
+# inhibits that GNOME's session and KDE's power management gather hold it
+# off too.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/idle_helpers.sh"
 require xset busctl dbus-monitor
-require_probe bus_inhibit
+require_probe bus_inhibit desktop_inhibits
 
 setup() {
     start_xvfb 640x480x16
@@ -159,6 +161,43 @@ case_simulateuseractivity_counts_as_input() {
     last=$(cat "$E2E_TMP/last-call")
     wait_for_daemon_saver 10
     expect_at_least 2 "$last" "the saver started after the last SimulateUserActivity"
+}
+
+# gnome-session and PowerDevil cannot run on a test machine: a stand-in of
+# each speaks the part of its interface that the daemon follows.
+desktop_inhibit_holds_the_saver_off() {
+    local desktop=$1 service=$2 standin released
+    desktop_inhibits "$desktop" >"$E2E_TMP/standin.out" 2>&1 &
+    standin=$!
+    E2E_PIDS+=("$standin")
+    wait_until 5 grep -qx ready "$E2E_TMP/standin.out" || fail "the stand-in did not start: $(cat "$E2E_TMP/standin.out")"
+    # Held before the daemon starts: it asks at its start.
+    kill -USR1 "$standin"
+    wait_until 5 grep -qx held "$E2E_TMP/standin.out" || fail "the stand-in did not take the inhibit"
+    start_daemon --timeout 1
+    wait_for_daemon_on_bus
+    expect_no_saver_for_3s "while $service held an inhibit"
+    grep -q "^  $service (" <<<"$(daemon_status)" || fail "--status does not show $service's inhibit: $(daemon_status)"
+
+    kill -USR2 "$standin"
+    wait_until 5 grep -qx released "$E2E_TMP/standin.out" || fail "the stand-in did not let go"
+    released=$(now_ns)
+    wait_for_daemon_saver 10
+    expect_at_least 1 "$released" "the saver started after $service let go"
+    # Taken again while the saver runs, then the saver ends: no new one.
+    kill -USR1 "$standin"
+    wait_until 5 test "$(grep -c held "$E2E_TMP/standin.out")" -ge 2 || fail "the stand-in did not take it again"
+    xdotool key Shift_L
+    wait_until 5 process_gone "$SAVER_PID" || fail "a key did not end the saver"
+    expect_no_saver_for_3s "after the saver ended while $service held an inhibit"
+}
+
+case_gnome_sessions_inhibits_hold_the_saver_off() {
+    desktop_inhibit_holds_the_saver_off gnome gnome-session
+}
+
+case_powerdevils_inhibitions_hold_the_saver_off() {
+    desktop_inhibit_holds_the_saver_off kde PowerDevil
 }
 
 case_status_without_a_daemon_says_so_and_fails() {
