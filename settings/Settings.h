@@ -12,7 +12,8 @@ inline constexpr const char* SpeedKey = "Speed";
 inline constexpr std::int32_t DefaultSpeed = 6;
 
 // The stored speed, or 6 where the file, the section or the key is missing
-// or the text is not an integer. Reading never fails.
+// or the text is not an integer; a file too large to be settings counts as
+// missing. Reading never fails.
 std::int32_t ReadSpeed();
 
 // Stores the speed as decimal text. Raises "Unable to write to

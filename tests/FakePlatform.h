@@ -50,12 +50,13 @@ public:
     bool showError(const std::string& message) override
     {
         errors.push_back(message);
-        return true;
+        return boxShown;
     }
 
     std::deque<std::function<void()>> queue;
     std::vector<std::optional<int>> waits;
     std::vector<std::string> errors;
+    bool boxShown = true; // false: as where the box cannot be shown
     FakeClock* clock = nullptr;
     std::function<void()> onWait;
     bool blockedForever = false;

@@ -9,6 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Writes a file that holds the text and then a hole up to the size: as
+// large as it says, yet made at once and taking no room on the disk.
+inline bool makeSparseFile(const std::filesystem::path& file, const std::string& text, off_t size)
+{
+    std::ofstream(file, std::ios::binary) << text;
+    return ::truncate(file.c_str(), size) == 0;
+}
+
 // A private configuration directory for one test: XDG_CONFIG_HOME points at
 // a fresh temporary directory for the test's lifetime.
 class TempConfig {

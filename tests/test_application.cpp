@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 std::vector<std::string> journal;
@@ -47,7 +50,12 @@ struct FailingForm : TestForm {
 
 class ApplicationTest : public ::testing::Test {
 protected:
-    void SetUp() override { journal.clear(); }
+    void SetUp() override
+    {
+        journal.clear();
+        platform::ExitCode = 0;
+    }
+    void TearDown() override { platform::ExitCode = 0; }
 };
 
 TEST_F(ApplicationTest, CreatesInOrderRunsCreateAtOnceAndTheFirstIsMain)
@@ -116,6 +124,38 @@ TEST_F(ApplicationTest, ReportsFailuresAndCarriesOn)
     EXPECT_EQ(journal.back(), "hide A") << "the loop carried on to the close";
 }
 
+TEST_F(ApplicationTest, AFailureReportedInTheRunEndsTheProgramWithAFailureStatus)
+{
+    auto entry = [](int, char**) {
+        platform::TApplication app;
+        FormA* a = nullptr;
+        app.CreateForm(a);
+        a->events.queue.push_back([] { throw platform::Exception("Surface cannot be made"); });
+        a->events.queue.push_back([&] { a->Close(); });
+        app.Run();
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::runProgram(entry, 0, nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: Surface cannot be made\n");
+}
+
+TEST_F(ApplicationTest, AFailureThatNoBoxCanShowEndsTheRun)
+{
+    platform::TApplication app;
+    FormA* a = nullptr;
+    app.CreateForm(a);
+    a->events.boxShown = false;
+    a->events.queue.push_back([] { throw platform::Exception("Surface cannot be made"); });
+    a->events.queue.push_back([] { journal.push_back("carried on"); });
+    testing::internal::CaptureStderr();
+    app.Run();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: Surface cannot be made\n");
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "carried on"), 0) << "the run went on after an unread failure";
+    EXPECT_EQ(platform::ExitCode, EXIT_FAILURE);
+}
+
 TEST_F(ApplicationTest, ReportsToStandardErrorBeforeAnyWindowIsShown)
 {
     platform::TApplication app;
@@ -158,7 +198,6 @@ TEST_F(ApplicationTest, AMainWindowThatCannotBeShownEndsTheRunWithAFailureStatus
     testing::internal::CaptureStderr();
     EXPECT_EQ(platform::runProgram(entry, 0, nullptr), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: The display cannot be opened: no display is available\n");
-    platform::ExitCode = 0;
 }
 
 TEST_F(ApplicationTest, IdleWorkRunsOnlyWhenNoEventIsWaiting)

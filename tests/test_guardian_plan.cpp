@@ -144,9 +144,12 @@ TEST(DesktopRecord, ReadsBackWhatWasWritten)
     ScreenConfig turned = twoSaver;
     turned.crtcs[1].rotation = 2;
     turned.crtcs[1].outputs = { Out1, Out0 + 7 };
-    const guardian::DesktopRecordData record { twoDesktop, turned };
+    // Output names as drivers give them, odd bytes and all.
+    const guardian::ServerIdentity server { 0x531, 498239, { "DUMMY0", "HDMI 1", "50%", "" } };
+    const guardian::DesktopRecordData record { server, twoDesktop, turned };
     const std::optional<guardian::DesktopRecordData> back = guardian::parseRecordText(guardian::recordText(record));
     ASSERT_TRUE(back);
+    EXPECT_EQ(back->server, server);
     for (const auto& [written, read] : { std::pair { &record.original, &back->original }, { &record.saverSet, &back->saverSet } }) {
         EXPECT_EQ(read->width, written->width);
         EXPECT_EQ(read->mmHeight, written->mmHeight);
@@ -166,12 +169,25 @@ TEST(DesktopRecord, ReadsBackWhatWasWritten)
 
 TEST(DesktopRecord, NothingFromJunk)
 {
-    const std::string whole = guardian::recordText({ desktop, saverMode });
+    const std::string whole = guardian::recordText({ { 0x531, 7, { "DUMMY0" } }, desktop, saverMode });
     const std::string junk[] = {
         "",
+        // A record of the version before, which named no server.
+        "vantaline desktop record 1\n" + whole.substr(whole.find("original")),
+        whole.substr(0, whole.find("server")) + whole.substr(whole.find("original")), // no server
+        [&] {
+            std::string text = whole;
+            text.replace(text.find("DUMMY0"), 6, "DUMMY0 DUMMY1"); // more names than it says
+            return text;
+        }(),
+        [&] {
+            std::string text = whole;
+            text.replace(text.find("DUMMY0"), 6, "DUM%4"); // an escape cut short
+            return text;
+        }(),
         whole.substr(0, whole.size() - 1), // the last line cut short
         whole.substr(0, whole.find("set")), // no saver's configuration
-        "vantaline desktop record 2\n" + whole.substr(whole.find('\n') + 1),
+        "vantaline desktop record 3\n" + whole.substr(whole.find('\n') + 1),
         whole + "crtc 1 2 3 4 5 6 7 0\n", // more than it says
         [&] {
             std::string text = whole;

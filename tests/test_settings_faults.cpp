@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -158,6 +159,8 @@ TEST(SettingsFaults, FilesThatAreNotSettingsReadAsTheDefaultQuickly)
              for (int i = 0; i < 100 * 1024; ++i)
                  out << line;
          } },
+        // The speed at its start is not read either: the file is not read.
+        { "1 GB, sparse", [](const std::filesystem::path& file) { ASSERT_TRUE(makeSparseFile(file, "[Config]\nSpeed=12\n", 1 << 30)); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,16 +170,60 @@ TEST(SettingsFaults, FilesThatAreNotSettingsReadAsTheDefaultQuickly)
     }
 }
 
-TEST(SettingsFaults, AValueAtTheEndOfALargeFileIsStillFound)
+// No settings file written by hand comes near 1 MiB. A file of exactly
+// that size is still read to its end; one byte more, and it is not read at
+// all: the speed at its end, like any other value, reads as the default.
+TEST(SettingsFaults, AFileOf1MiBIsReadToItsEndAndOneByteMoreIsNotRead)
 {
-    TempConfig config;
-    {
-        std::ofstream out(config.file(), std::ios::binary);
-        for (int i = 0; i < 100 * 1024; ++i)
-            out << "Padding" << i << "=" << std::string(80, 'p') << "\n";
-        out << "[Config]\nSpeed=9\n";
+    static const struct {
+        const char* name;
+        std::size_t size;
+        std::int32_t speed;
+    } cases[] = {
+        { "1 MiB", 1 << 20, 9 },
+        { "1 MiB and a byte", (1 << 20) + 1, 6 },
+    };
+    const std::string tail = "\n[Config]\nSpeed=9\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempConfig config;
+        config.write("; " + std::string(c.size - 2 - tail.size(), 'p') + tail);
+        ASSERT_EQ(std::filesystem::file_size(config.file()), c.size);
+        EXPECT_EQ(settings::ReadSpeed(), c.speed);
     }
-    EXPECT_EQ(settings::ReadSpeed(), 9);
+}
+
+// OK on a file too large to be settings is refused, as any write that
+// cannot be done is, and the file stays exactly as it was: not cut short,
+// not replaced, and, sparse as it is, not filled in on the disk.
+TEST(SettingsFaults, AFileTooLargeToBeSettingsIsNotRewritten)
+{
+    for (const auto& path : writePaths) {
+        SCOPED_TRACE(path.name);
+        TempConfig config;
+        ASSERT_TRUE(makeSparseFile(config.file(), "[Config]\nSpeed=12\n", 1 << 30));
+        struct stat before {};
+        ASSERT_EQ(::stat(config.file().c_str(), &before), 0);
+        ASSERT_TRUE(testuser::giveDirectory(config.root(), path.directoryMode));
+        int result = testuser::run([] {
+            try {
+                settings::WriteSpeed(7);
+            } catch (const platform::Exception& error) {
+                return std::string(error.what()) == "Unable to write to GALVENTRIS.INI" ? 0 : 2;
+            }
+            return 1;
+        });
+        ASSERT_NE(result, testuser::CouldNotBecome) << "could not become a user who is not root";
+        EXPECT_EQ(result, 0) << "1: the write was not refused, 2: with another message";
+        struct stat after {};
+        ASSERT_EQ(::stat(config.file().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_blocks, before.st_blocks) << "the file's holes were filled in";
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "the file was written";
+        EXPECT_EQ(entriesIn(config.root()), 1u) << "a temporary file was left behind";
+    }
 }
 
 } // namespace

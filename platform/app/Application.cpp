@@ -1,5 +1,6 @@
 #include "platform/app/Application.h"
 
+#include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
 #include "platform/app/Form.h"
 
@@ -95,11 +96,19 @@ void TApplication::Halt()
 
 void TApplication::HandleException(const std::exception& error)
 {
+    // Whatever the program does after a failure, it did not do all it was
+    // asked: a launcher that reads the status must not take the run for a
+    // good one.
+    ExitCode = EXIT_FAILURE;
     std::fprintf(stderr, "vantaline: %s\n", error.what());
     std::fflush(stderr);
     for (auto& form : m_forms) {
         if (EventSource* events = form->eventSource()) {
-            events->showError(error.what());
+            // A failure nobody can read would leave a screen that explains
+            // nothing and a program that seems to run on: the line on
+            // standard error is then its only report, and the run ends.
+            if (!events->showError(error.what()))
+                Terminate();
             return;
         }
     }
@@ -136,6 +145,12 @@ void TApplication::destroyForms()
         m_forms.pop_back();
         last.reset();
     }
+}
+
+void haltIfEndSignalled()
+{
+    if (Application && endSignalWaiting())
+        Application->Halt();
 }
 
 int runProgram(int (*entry)(int, char**), int argc, char** argv)

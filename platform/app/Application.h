@@ -77,7 +77,10 @@ public:
     [[noreturn]] void Halt();
 
     // The default exception display: a message box where a display is
-    // available, and always a line on standard error.
+    // available, and always a line on standard error. The program then ends
+    // with a failure status, however the rest of the run goes; where a
+    // window is up but the box cannot be shown, it ends once the current
+    // handler returns.
     void HandleException(const std::exception& error);
 
     // Runs one handler as the loop does: failures go to HandleException and
@@ -130,8 +133,14 @@ private:
 // The application object of the program, set while one exists.
 extern TApplication* Application;
 
+// Ends the program at once, as Halt does, if an end signal has come and
+// waits: for the steps of a start that must not begin once the program has
+// been told to end (a mode change, a wait for a server).
+void haltIfEndSignalled();
+
 // The exit status the program ends with when its entry returns 0: set to a
-// failure when the main window could not be shown at all (no display).
+// failure when the main window could not be shown at all (no display), and
+// whenever a failure has been reported.
 extern int ExitCode;
 
 // Runs the program's entry. A failure that escapes it (one raised while a

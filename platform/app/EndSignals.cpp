@@ -68,4 +68,17 @@ bool takeEndSignal()
     return taken;
 }
 
+bool endSignalWaiting()
+{
+    const sigset_t watched = watchedEndSignals();
+    sigset_t pending;
+    if (::sigpending(&pending) != 0)
+        return false;
+    for (int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        if (sigismember(&watched, signal) == 1 && sigismember(&pending, signal) == 1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace platform

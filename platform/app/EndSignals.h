@@ -22,4 +22,9 @@ int endSignalDescriptor();
 // Takes the end signals that have come; true if there was one.
 bool takeEndSignal();
 
+// Whether an end signal has come and waits to be taken, without taking it:
+// for the steps of a start that must not begin once the program has been
+// told to end (a mode change, a wait for a server).
+bool endSignalWaiting();
+
 } // namespace platform

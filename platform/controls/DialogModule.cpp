@@ -1,5 +1,6 @@
 #include "platform/controls/DialogModule.h"
 
+#include "platform/app/Application.h"
 #include "platform/app/Exception.h"
 #include "platform/controls/DialogForm.h"
 
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #ifndef VANTALINE_DIALOG_MODULE_NAME
@@ -40,6 +42,25 @@ std::string& modulePath()
 {
     static std::string path;
     return path;
+}
+
+DisplayChooser& displayChooser()
+{
+    static DisplayChooser chooser;
+    return chooser;
+}
+
+// Points the toolkit, about to start, at a display that answers: false,
+// with why, where none does.
+bool chooseDisplay(std::string& why)
+{
+    if (!displayChooser())
+        return true;
+    const std::optional<std::string> platforms = displayChooser()(why);
+    if (!platforms)
+        return false;
+    ::setenv("QT_QPA_PLATFORM", platforms->c_str(), 1);
+    return true;
 }
 
 // The module, loaded at the first need and kept: its code runs until the
@@ -76,10 +97,21 @@ std::string installedDialogModule()
     return directory + "/" VANTALINE_DIALOG_MODULE_DIR "/" VANTALINE_DIALOG_MODULE_NAME;
 }
 
+void setDisplayChooser(DisplayChooser chooser)
+{
+    displayChooser() = std::move(chooser);
+}
+
 void useDialogModule(std::string path)
 {
     modulePath() = std::move(path);
     DialogForm::setWindowFactory([](DialogForm& form) -> std::unique_ptr<DialogWindow> {
+        std::string why;
+        if (!chooseDisplay(why)) {
+            // Told to end while a display was being asked: that is no failure.
+            haltIfEndSignalled();
+            throw Exception("The display cannot be opened: " + why);
+        }
         VantalineDialogWindowFunction make = nullptr;
         try {
             make = moduleFunction<VantalineDialogWindowFunction>(VANTALINE_DIALOG_WINDOW_SYMBOL);
@@ -92,6 +124,16 @@ void useDialogModule(std::string path)
 
 ErrorBoxEnd showErrorBox(const std::string& message, int interruptFd)
 {
+    static bool displayChosen = false;
+    if (!displayChosen) {
+        std::string why;
+        if (!chooseDisplay(why)) {
+            if (!why.empty())
+                reportCause("the error box cannot be shown: " + why);
+            return ErrorBoxEnd::Unavailable;
+        }
+        displayChosen = true;
+    }
     VantalineErrorBoxFunction show = nullptr;
     try {
         show = moduleFunction<VantalineErrorBoxFunction>(VANTALINE_ERROR_BOX_SYMBOL);

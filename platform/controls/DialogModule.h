@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -16,6 +18,15 @@ class DialogWindow;
 // executable is). If the module cannot be loaded, showing the dialog throws
 // an Exception that names it.
 void useDialogModule(std::string path = {});
+
+// Where the dialog's toolkit is to show its windows: the names of Qt's
+// platforms whose display lets the program in, best first, as
+// QT_QPA_PLATFORM takes them ("wayland;xcb"); nothing, with why, where
+// none does. The executable, which knows the windowing systems, installs
+// it. Qt itself would abort the whole process on a display it cannot
+// reach; asked first, the program reports it like any other failure.
+using DisplayChooser = std::function<std::optional<std::string>(std::string& why)>;
+void setDisplayChooser(DisplayChooser chooser);
 
 // How an error box shown through the module ended.
 enum class ErrorBoxEnd {

@@ -1,6 +1,8 @@
 #include "platform/display/FullScreenForm.h"
 
+#include "platform/app/Application.h"
 #include "platform/app/Exception.h"
+#include "platform/app/RuntimeFolder.h"
 #include "platform/display/DXDraw.h"
 
 namespace platform {
@@ -14,6 +16,20 @@ FullScreenForm::ScreenFactory& screenFactory()
 }
 
 } // namespace
+
+void claimForSaver(DisplayClaim& claim, const std::string& key, const std::string& name)
+{
+    std::string why;
+    switch (claim.take(key, &why)) {
+    case DisplayClaim::Outcome::Taken:
+        break;
+    case DisplayClaim::Outcome::HeldByAnother:
+        throw DisplayTaken("another saver runs on the display " + name + ": this one leaves it to that one");
+    case DisplayClaim::Outcome::Unavailable:
+        sayWhyNoRecord(why);
+        break;
+    }
+}
 
 FullScreenForm::FullScreenForm() = default;
 
@@ -37,12 +53,20 @@ void FullScreenForm::setClientSize(int width, int height)
 
 void FullScreenForm::showWindow()
 {
+    // A saver told to end before it has shown anything ends without
+    // showing or changing anything.
+    haltIfEndSignalled();
     if (!m_screen) {
         auto& factory = screenFactory();
         if (!factory)
             throw Exception("The display cannot be opened: no display back-end is installed");
         std::unique_ptr<Screen> screen = factory();
-        screen->open(Caption(), m_clientWidth, m_clientHeight, *this);
+        try {
+            screen->open(Caption(), m_clientWidth, m_clientHeight, *this);
+        } catch (const DisplayTaken& taken) {
+            reportCause(taken.what());
+            Application->Halt();
+        }
         m_screen = std::move(screen);
     }
     bool first = !m_shownBefore;
@@ -50,7 +74,7 @@ void FullScreenForm::showWindow()
     if (first && m_displayControl) {
         try {
             m_displayControl->Initialize();
-        } catch (...) {
+        } catch (const Exception&) {
             // Without a display the window still appears, at its own size,
             // and still closes as usual.
             m_screen->show();

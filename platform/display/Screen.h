@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/app/Exception.h"
 #include "platform/display/DisplayMode.h"
 #include "platform/display/Keys.h"
 #include "platform/gfx/Surface.h"
@@ -10,6 +11,22 @@
 namespace platform {
 
 class EventSource;
+
+// Thrown by Screen::open where another saver holds the display: the run
+// ends at once, with success, having touched nothing. An idle launcher
+// that fires twice is no fault.
+class DisplayTaken : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class DisplayClaim;
+
+// Claims the display for this saver (see DisplayClaim), key naming it as
+// a file-name part and name as the user knows it. Throws DisplayTaken where
+// another saver holds it; where there is no folder to hold the claim in,
+// says so once and goes on without.
+void claimForSaver(DisplayClaim& claim, const std::string& key, const std::string& name);
 
 // What a screen reports about its window. The screen's event source calls
 // these through the application's dispatch, one event at a time.
@@ -24,8 +41,7 @@ public:
 };
 
 // Whether the surfaces a full-screen display presents through were made,
-// and which could not be. (No value is called None: X11's headers define
-// that name as a macro.)
+// and which could not be.
 enum class SurfaceStatus {
     Made,
     PrimaryFailed, // the screen's own
@@ -43,7 +59,8 @@ public:
 
     // Starts the windowing system and creates the window, not yet visible,
     // with the given client size at the system's default place. Throws
-    // Exception if the windowing system cannot be started.
+    // Exception if the windowing system cannot be started, DisplayTaken if
+    // another saver runs on the display.
     virtual void open(const std::string& caption, int width, int height, ScreenEvents& events) = 0;
     virtual void show() = 0;
     // Hides the window and gives the screen back in the desktop's mode.

@@ -8,7 +8,52 @@ namespace guardian {
 
 namespace {
 
-constexpr std::string_view Heading = "vantaline desktop record 1";
+constexpr std::string_view Heading = "vantaline desktop record 2";
+
+// An output's name as one word: an equals sign (so that an empty name is a
+// word too), then the name with bytes that are not printable, blanks and
+// the escape itself as %XX.
+std::string escaped(const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string word = "=";
+    for (unsigned char c : name) {
+        if (c > ' ' && c < 0x7F && c != '%') {
+            word += static_cast<char>(c);
+        } else {
+            word += '%';
+            word += hex[c >> 4];
+            word += hex[c & 0xF];
+        }
+    }
+    return word;
+}
+
+std::optional<std::string> unescaped(std::string_view word)
+{
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (!word.starts_with('='))
+        return std::nullopt;
+    word.remove_prefix(1);
+    std::string name;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '%') {
+            name += word[i];
+            continue;
+        }
+        if (i + 2 >= word.size())
+            return std::nullopt;
+        const int high = digit(word[i + 1]);
+        const int low = digit(word[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        name += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return name;
+}
 
 void appendConfig(std::string& text, std::string_view name, const ScreenConfig& config)
 {
@@ -93,11 +138,33 @@ bool parseConfig(Lines& lines, std::string_view name, ScreenConfig& config)
     return true;
 }
 
+bool parseServer(Lines& lines, ServerIdentity& server)
+{
+    std::vector<std::string_view> words;
+    std::size_t count = 0;
+    if (!lines.next(words) || words.size() < 4 || words[0] != "server" || !number(words[1], server.root)
+        || !number(words[2], server.configTime) || !number(words[3], count) || count > 64
+        || words.size() != 4 + count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<std::string> name = unescaped(words[4 + i]);
+        if (!name)
+            return false;
+        server.outputs.push_back(std::move(*name));
+    }
+    return true;
+}
+
 } // namespace
 
 std::string recordText(const DesktopRecordData& record)
 {
     std::string text(Heading);
+    text += "\n";
+    text += "server " + std::to_string(record.server.root) + " " + std::to_string(record.server.configTime) + " "
+        + std::to_string(record.server.outputs.size());
+    for (const std::string& output : record.server.outputs)
+        text += " " + escaped(output);
     text += "\n";
     appendConfig(text, "original", record.original);
     appendConfig(text, "set", record.saverSet);
@@ -110,7 +177,7 @@ std::optional<DesktopRecordData> parseRecordText(std::string_view text)
     std::vector<std::string_view> words;
     DesktopRecordData record;
     if (!lines.next(words) || text.substr(0, Heading.size() + 1) != std::string(Heading) + "\n"
-        || !parseConfig(lines, "original", record.original) || !parseConfig(lines, "set", record.saverSet)
+        || !parseServer(lines, record.server) || !parseConfig(lines, "original", record.original) || !parseConfig(lines, "set", record.saverSet)
         || !lines.atEnd())
         return std::nullopt;
     return record;

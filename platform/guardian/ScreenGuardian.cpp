@@ -60,7 +60,7 @@ std::optional<std::string> ScreenGuardian::program()
     return std::nullopt;
 }
 
-bool ScreenGuardian::start(const std::string& program)
+bool ScreenGuardian::start(const std::string& program, int claim)
 {
     if (m_socket >= 0)
         return true;
@@ -78,7 +78,12 @@ bool ScreenGuardian::start(const std::string& program)
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    int firstClosed = STDERR_FILENO + 1;
+    if (claim >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, claim, firstClosed);
+        ++firstClosed;
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
     // A session of its own: a hang-up, a Ctrl+C or a kill aimed at the
     // saver's process group must leave the guardian to do its work. Signals
     // the saver blocks or ignores are the saver's business, not its.
@@ -105,7 +110,7 @@ bool ScreenGuardian::start(const std::string& program)
     return true;
 }
 
-bool ScreenGuardian::waitReady(int timeoutMs)
+bool ScreenGuardian::waitReady(int timeoutMs, int interruptFd)
 {
     if (m_socket < 0)
         return false;
@@ -113,11 +118,11 @@ bool ScreenGuardian::waitReady(int timeoutMs)
         return true;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        pollfd link { m_socket, POLLIN, 0 };
-        int got = ::poll(&link, 1, millisecondsLeft(deadline));
+        pollfd watched[2] = { { m_socket, POLLIN, 0 }, { interruptFd, POLLIN, 0 } };
+        int got = ::poll(watched, interruptFd >= 0 ? 2 : 1, millisecondsLeft(deadline));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got <= 0 || watched[1].revents)
             break;
         char message = 0;
         ssize_t read = ::recv(m_socket, &message, 1, 0);

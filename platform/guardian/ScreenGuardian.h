@@ -24,13 +24,17 @@ public:
     static std::optional<std::string> program();
 
     // Starts the guardian program. False if it cannot be started. The link
-    // is a descriptor no other program the saver starts inherits.
-    bool start(const std::string& program);
+    // is a descriptor no other program the saver starts inherits. A held
+    // descriptor (claim, unless -1) goes to the guardian as its descriptor
+    // 3, so that what it holds (the saver's claim on the display) stays
+    // held until the guardian, too, has done its work.
+    bool start(const std::string& program, int claim = -1);
 
     // Waits until the guardian has recorded the configuration it would put
     // back. False, with the guardian stopped, if it did not say so within
-    // the time or is gone.
-    bool waitReady(int timeoutMs);
+    // the time or is gone, or if interruptFd (unless -1) became readable
+    // meanwhile.
+    bool waitReady(int timeoutMs, int interruptFd = -1);
 
     // The saver has just changed the display's mode (or tried to).
     void set();

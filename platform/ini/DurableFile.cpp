@@ -1,10 +1,10 @@
 #include "platform/ini/DurableFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,17 +13,44 @@ namespace platform {
 
 namespace {
 
-bool readWhole(const std::filesystem::path& file, std::string& contents)
+// Reads the rest of the file, but no more than one byte past MaxFileSize:
+// enough to tell a file that fits from one that does not, whatever size it
+// claims.
+FileText::State readBounded(int fd, std::string& contents)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return false;
-    contents = std::move(buffer).str();
-    return true;
+    char buffer[65536];
+    for (;;) {
+        std::size_t room = MaxFileSize + 1 - contents.size();
+        ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, room));
+        if (got == 0)
+            return FileText::State::Read;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return FileText::State::Unreadable;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+        if (contents.size() > MaxFileSize)
+            return FileText::State::TooLarge;
+    }
+}
+
+// Reads a regular file whole, within the bound. The open does not block,
+// should a FIFO have taken the place of the file seen a moment ago; what
+// was opened is checked before it is read.
+FileText readRegular(const std::filesystem::path& file)
+{
+    FileText result;
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        result.state = readBounded(fd, result.text);
+    ::close(fd);
+    if (result.state != FileText::State::Read)
+        result.text.clear();
+    return result;
 }
 
 // Creates each missing directory of path, private to the user.
@@ -68,28 +95,16 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-bool readAll(int fd, std::string& contents)
-{
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 // Fills a new temporary file beside the old one with the edited text, syncs
 // it and renames it over the old one, then syncs the directory.
 bool replaceAtomically(const std::filesystem::path& file, int fd, const std::string& temporary, bool exists, mode_t mode, const FileEdit& edit)
 {
-    std::string old;
-    bool written = (!exists || readWhole(file, old)) && writeAll(fd, edit(old)) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    FileText old;
+    if (exists)
+        old = readRegular(file);
+    else
+        old.state = FileText::State::Read;
+    bool written = old.state == FileText::State::Read && writeAll(fd, edit(old.text)) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
         ::unlink(temporary.c_str());
@@ -119,7 +134,8 @@ bool rewriteInPlace(const std::filesystem::path& file, const FileEdit& edit)
         return false;
     struct stat status {};
     std::string old;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::flock(fd, LOCK_EX) != 0 || !readAll(fd, old)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::flock(fd, LOCK_EX) != 0
+        || readBounded(fd, old) != FileText::State::Read) {
         ::close(fd);
         return false;
     }
@@ -135,15 +151,14 @@ bool rewriteInPlace(const std::filesystem::path& file, const FileEdit& edit)
 
 } // namespace
 
-std::optional<std::string> readFile(const std::filesystem::path& file)
+FileText readFile(const std::filesystem::path& file)
 {
+    // Looked at before it is opened, so that a device standing at the path
+    // (a link to /dev/zero, say) is never opened at all.
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
-        return std::nullopt;
-    std::string contents;
-    if (!readWhole(file, contents))
-        return std::nullopt;
-    return contents;
+        return {};
+    return readRegular(file);
 }
 
 bool rewriteFile(const std::filesystem::path& requested, const FileEdit& edit)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,9 +10,27 @@
 // and a failed one leaves the old contents.
 namespace platform {
 
-// The whole contents of a regular file, or nothing where the file is
-// missing, is not a regular file or cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& file);
+// The most a file read whole may hold. No settings file written by hand
+// comes near it, and so much reads in a moment.
+inline constexpr std::size_t MaxFileSize = 1 << 20;
+
+// What reading a file whole found.
+struct FileText {
+    enum class State {
+        Read,
+        Unreadable, // missing, not a regular file, or a read failed
+        TooLarge, // more than MaxFileSize bytes
+    };
+    State state = State::Unreadable;
+    std::string text; // the whole contents, where read
+};
+
+// The whole contents of a regular file of at most MaxFileSize bytes. The
+// size the file claims is not trusted: at most MaxFileSize + 1 bytes are
+// ever read, so that a sparse file of a terabyte, or a file of /proc that
+// says it is empty and holds megabytes, is found too large as quickly as a
+// file that fits is read.
+FileText readFile(const std::filesystem::path& file);
 
 // What a file's new contents are, given its old ones (empty for a file that
 // does not exist yet).
@@ -28,6 +46,7 @@ using FileEdit = std::function<std::string(std::string_view old)>;
 // lock that other such writers wait for, with the old contents written back
 // if that fails. Returns false where the file cannot be written; the old
 // contents are then left, unless even writing them back in place failed.
+// A file too large for readFile is not rewritten; it is left as it was.
 bool rewriteFile(const std::filesystem::path& file, const FileEdit& edit);
 
 } // namespace platform

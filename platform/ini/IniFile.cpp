@@ -5,7 +5,23 @@
 #include "platform/ini/DurableFile.h"
 #include "platform/ini/IniText.h"
 
+#include <atomic>
+#include <cstdio>
+
 namespace platform {
+
+namespace {
+
+// Every window of a run reads the file at its creation; the user hears once
+// why the settings they may have stored are not used.
+void sayTooLarge(const std::string& fileName)
+{
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (!said.test_and_set())
+        std::fprintf(stderr, "vantaline: %s is larger than %zu MiB: the default settings are used\n", fileName.c_str(), MaxFileSize >> 20);
+}
+
+} // namespace
 
 TIniFile::TIniFile(std::string fileName)
     : m_fileName(std::move(fileName))
@@ -17,10 +33,12 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 {
     if (m_path.empty())
         return defaultValue;
-    std::optional<std::string> text = readFile(m_path);
-    if (!text)
+    FileText file = readFile(m_path);
+    if (file.state == FileText::State::TooLarge)
+        sayTooLarge(m_fileName);
+    if (file.state != FileText::State::Read)
         return defaultValue;
-    return profile::findValue(*text, section, key).value_or(defaultValue);
+    return profile::findValue(file.text, section, key).value_or(defaultValue);
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)

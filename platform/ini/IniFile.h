@@ -16,10 +16,13 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
 
     // The value text as stored, at most 2047 characters, or defaultValue
-    // where the file, section or key is missing.
+    // where the file, section or key is missing. A file too large to be
+    // settings (over 1 MiB) counts as missing, and standard error says so,
+    // once in a process.
     std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
 
-    // Raises "Unable to write to <file name>" if the file cannot be written.
+    // Raises "Unable to write to <file name>" if the file cannot be written,
+    // or is too large to be read.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
 private:

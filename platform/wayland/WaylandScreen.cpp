@@ -4,6 +4,7 @@
 #include "platform/app/Cursor.h"
 #include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
+#include "platform/app/RuntimeFolder.h"
 #include "platform/controls/DialogModule.h"
 #include "platform/display/KeySyms.h"
 #include "platform/display/OutputLayout.h"
@@ -13,6 +14,7 @@
 #include "platform/wayland/KeyboardMap.h"
 #include "platform/wayland/ShmBuffer.h"
 
+#include "keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -46,6 +48,66 @@ class WaylandScreen;
 // configure, the output it put it on) before the saver goes on without.
 // Far more than any compositor takes unless the machine is very busy.
 constexpr int AnswerWaitMs = 5000;
+
+// How long a compositor may take to answer its first question before the
+// saver takes it for none: one that accepts a connection and then never
+// answers must not hold the start up.
+constexpr int FirstAnswerMs = 2000;
+
+int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+enum class Answer { Given, None, Ended };
+
+// Asks the compositor for a round trip, the events it brings dispatched,
+// and waits for it at most timeoutMs. An end signal ends the wait at once
+// (Ended), the signal left waiting for whoever ends the program.
+Answer roundTrip(wl_display* display, int timeoutMs)
+{
+    static const wl_callback_listener DoneListener = {
+        .done = [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; },
+    };
+    bool done = false;
+    wl_callback* sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &DoneListener, &done);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    Answer answer = Answer::None;
+    while (!done) {
+        if (endSignalWaiting()) {
+            answer = Answer::Ended;
+            break;
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN)
+            break;
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                break;
+            continue;
+        }
+        const int left = millisecondsLeft(deadline);
+        if (left == 0) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        pollfd watched[2] = { { wl_display_get_fd(display), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
+        if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, left) > 0 && watched[0].revents) {
+            if (wl_display_read_events(display) < 0)
+                break;
+        } else {
+            wl_display_cancel_read(display);
+        }
+        if (wl_display_dispatch_pending(display) < 0)
+            break;
+    }
+    if (done)
+        answer = Answer::Given;
+    wl_callback_destroy(sync);
+    return answer;
+}
 
 // The buffers a frame may be drawn into: two alternate while the compositor
 // releases each in time, a third covers one it holds on to.
@@ -94,6 +156,16 @@ struct Output {
     }
 };
 
+struct Seat;
+
+// The compositor's own shortcuts held back for one window and one seat:
+// while the window has that seat's keyboard focus, every key of the seat
+// reaches it, those the compositor binds included.
+struct ShortcutsInhibit {
+    Seat* seat = nullptr;
+    zwp_keyboard_shortcuts_inhibitor_v1* inhibitor = nullptr;
+};
+
 // One full-screen toplevel: the picture's, or a black cover of another
 // output.
 struct Window {
@@ -124,6 +196,8 @@ struct Window {
     bool showsFrames = false;
     // Replaced by a new window, it goes once that one is shown.
     bool retiring = false;
+    // One for each seat, where the compositor offers to hold shortcuts.
+    std::vector<ShortcutsInhibit> inhibits;
 };
 
 struct Seat {
@@ -236,9 +310,12 @@ private:
     void addSeat(std::uint32_t name, std::uint32_t version);
     void removeSeat(Seat& seat);
     std::string missingGlobals() const;
+    void claimDisplay();
 
     Window* makeWindow(Output* target, bool fullScreen);
     void destroyWindow(Window* window);
+    void inhibitShortcuts(Window& window, Seat& seat);
+    void releaseShortcuts(Window& window, const Seat* seat);
     void destroyCovers();
     Output* outputOf(const Window& window) const;
     void attachBlack(Window& window);
@@ -265,6 +342,11 @@ private:
     xdg_wm_base* m_wmBase = nullptr;
     wp_viewporter* m_viewporter = nullptr;
     zxdg_output_manager_v1* m_outputManager = nullptr;
+    // Optional: where the compositor lacks it (or ignores it), keys that it
+    // binds never reach the saver.
+    zwp_keyboard_shortcuts_inhibit_manager_v1* m_shortcutsInhibitManager = nullptr;
+    // The compositor is GNOME's (mutter, the only one with gtk_shell1).
+    bool m_gnome = false;
     std::vector<std::unique_ptr<Output>> m_outputs;
     std::vector<std::unique_ptr<Seat>> m_seats;
     std::vector<std::unique_ptr<Window>> m_windows;
@@ -312,6 +394,7 @@ private:
     std::deque<Happened> m_happened;
     bool m_lost = false;
     bool m_flushBlocked = false;
+    DisplayClaim m_claim;
 };
 
 // Listeners. libwayland calls a listener for every event of the version
@@ -512,6 +595,8 @@ WaylandScreen::~WaylandScreen()
         removeSeat(*m_seats.back());
     while (!m_outputs.empty())
         removeOutput(*m_outputs.back());
+    if (m_shortcutsInhibitManager)
+        zwp_keyboard_shortcuts_inhibit_manager_v1_destroy(m_shortcutsInhibitManager);
     if (m_outputManager)
         zxdg_output_manager_v1_destroy(m_outputManager);
     if (m_viewporter)
@@ -535,14 +620,19 @@ void WaylandScreen::open(const std::string& caption, int width, int height, Scre
     m_caption = caption;
     m_clientWidth = width;
     m_clientHeight = height;
+    claimDisplay();
     m_registry = wl_display_get_registry(m_display);
     wl_registry_add_listener(m_registry, &RegistryListener, this);
     // The globals, then what they describe at once: the outputs, the seats'
     // devices, the outputs' places in the layout.
     for (int round = 0; round < 2; ++round) {
-        if (wl_display_roundtrip(m_display) < 0)
-            throw Exception(std::string("The display cannot be opened: the Wayland compositor does not answer: ")
-                            + std::strerror(wl_display_get_error(m_display)));
+        const Answer answer = roundTrip(m_display, AnswerWaitMs);
+        haltIfEndSignalled();
+        if (answer != Answer::Given) {
+            const int error = wl_display_get_error(m_display);
+            throw Exception(std::string("The display cannot be opened: the Wayland compositor does not answer")
+                            + (error ? std::string(": ") + std::strerror(error) : std::string()));
+        }
     }
     m_missing = missingGlobals();
     // End signals wait, held, until the loop takes them from here.
@@ -555,6 +645,17 @@ void WaylandScreen::open(const std::string& caption, int width, int height, Scre
         }
         flush();
     });
+}
+
+// One saver a display: a second one, started while the first runs, leaves
+// at once, touching nothing.
+void WaylandScreen::claimDisplay()
+{
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    std::string socket = named && *named ? named : "wayland-0";
+    const std::string name = socket;
+    std::replace(socket.begin(), socket.end(), '/', '_');
+    claimForSaver(m_claim, "wayland." + socket, name);
 }
 
 std::string WaylandScreen::missingGlobals() const
@@ -595,6 +696,15 @@ void WaylandScreen::global(std::uint32_t name, const char* interface, std::uint3
             wl_registry_bind(m_registry, name, &zxdg_output_manager_v1_interface, bound(version, 2)));
         for (auto& output : m_outputs)
             describeLogically(*output);
+    } else if (kind == zwp_keyboard_shortcuts_inhibit_manager_v1_interface.name && !m_shortcutsInhibitManager) {
+        m_shortcutsInhibitManager = static_cast<zwp_keyboard_shortcuts_inhibit_manager_v1*>(
+            wl_registry_bind(m_registry, name, &zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1));
+        for (auto& window : m_windows) {
+            for (auto& seat : m_seats)
+                inhibitShortcuts(*window, *seat);
+        }
+    } else if (kind == "gtk_shell1") {
+        m_gnome = true;
     } else if (kind == wl_output_interface.name) {
         addOutput(name, bound(version, 4));
     } else if (kind == wl_seat_interface.name) {
@@ -679,11 +789,15 @@ void WaylandScreen::addSeat(std::uint32_t name, std::uint32_t version)
     seat->version = version;
     seat->seat = static_cast<wl_seat*>(wl_registry_bind(m_registry, name, &wl_seat_interface, version));
     wl_seat_add_listener(seat->seat, &SeatListener, seat.get());
+    for (auto& window : m_windows)
+        inhibitShortcuts(*window, *seat);
     m_seats.push_back(std::move(seat));
 }
 
 void WaylandScreen::removeSeat(Seat& seat)
 {
+    for (auto& window : m_windows)
+        releaseShortcuts(*window, &seat);
     seatCapabilities(seat, 0);
     if (seat.version >= WL_SEAT_RELEASE_SINCE_VERSION)
         wl_seat_release(seat.seat);
@@ -740,6 +854,8 @@ Window* WaylandScreen::makeWindow(Output* target, bool fullScreen)
     xdg_toplevel_set_app_id(window->toplevel, "vantaline");
     if (fullScreen)
         xdg_toplevel_set_fullscreen(window->toplevel, target ? target->output : nullptr);
+    for (auto& seat : m_seats)
+        inhibitShortcuts(*window, *seat);
     // The first commit, without a buffer, asks for the first configure.
     wl_surface_commit(window->surface);
     m_windows.push_back(std::move(window));
@@ -759,12 +875,46 @@ void WaylandScreen::destroyWindow(Window* window)
             m_frameCallback = nullptr;
         }
     }
+    releaseShortcuts(*window, nullptr);
     wp_viewport_destroy(window->viewport);
     xdg_toplevel_destroy(window->toplevel);
     xdg_surface_destroy(window->xdgSurface);
     wl_surface_destroy(window->surface);
     std::erase_if(m_windows, [&](const auto& held) { return held.get() == window; });
     updateActivation();
+}
+
+// "Any key ends it" must hold for the keys the compositor binds too (a
+// workspace switch would leave the desktop in view with the saver hidden
+// on another workspace): the compositor is asked to hold its shortcuts
+// back for every window of the saver, on every seat. It may refuse, or
+// keep some for itself; the saver runs all the same.
+void WaylandScreen::inhibitShortcuts(Window& window, Seat& seat)
+{
+    // GNOME Shell answers with a dialog that asks the user to allow it: it
+    // would come over the saver and take the very keys meant to end it.
+    // Windows are made only once every global of the start is known.
+    if (!m_shortcutsInhibitManager || m_gnome)
+        return;
+    // A second inhibitor for the same surface and seat is a protocol error.
+    const auto same = [&](const ShortcutsInhibit& held) { return held.seat == &seat; };
+    if (std::any_of(window.inhibits.begin(), window.inhibits.end(), same))
+        return;
+    zwp_keyboard_shortcuts_inhibitor_v1* inhibitor
+        = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(m_shortcutsInhibitManager, window.surface, seat.seat);
+    window.inhibits.push_back({ &seat, inhibitor });
+}
+
+// Gives back the shortcuts held for the window on the seat, or on every
+// seat where seat is null.
+void WaylandScreen::releaseShortcuts(Window& window, const Seat* seat)
+{
+    std::erase_if(window.inhibits, [&](const ShortcutsInhibit& held) {
+        if (seat && held.seat != seat)
+            return false;
+        zwp_keyboard_shortcuts_inhibitor_v1_destroy(held.inhibitor);
+        return true;
+    });
 }
 
 void WaylandScreen::destroyCovers()
@@ -1260,6 +1410,8 @@ bool WaylandScreen::waitFor(Done done, int timeoutMs)
 {
     const auto start = std::chrono::steady_clock::now();
     while (!done() && !m_lost) {
+        // A saver told to end while it waits for the compositor ends now.
+        haltIfEndSignalled();
         flush();
         if (wl_display_prepare_read(m_display) != 0) {
             if (wl_display_dispatch_pending(m_display) < 0)
@@ -1271,8 +1423,8 @@ bool WaylandScreen::waitFor(Done done, int timeoutMs)
             wl_display_cancel_read(m_display);
             break;
         }
-        pollfd fd { wl_display_get_fd(m_display), POLLIN, 0 };
-        if (::poll(&fd, 1, left) > 0 && fd.revents) {
+        pollfd fds[2] = { { wl_display_get_fd(m_display), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
+        if (::poll(fds, fds[1].fd >= 0 ? 2 : 1, left) > 0 && fds[0].revents) {
             if (wl_display_read_events(m_display) < 0)
                 connectionLost();
         } else {
@@ -1363,7 +1515,7 @@ bool WaylandScreen::showError(const std::string& message)
 
 namespace wayland {
 
-std::unique_ptr<Screen> connectScreen()
+std::unique_ptr<Screen> connectScreen(std::string* silent)
 {
     // Without a compositor libwayland may say so on standard error; that is
     // no error here, only the sign to take another back-end.
@@ -1372,7 +1524,36 @@ std::unique_ptr<Screen> connectScreen()
     wl_log_set_handler_client(printLog);
     if (!display)
         return nullptr;
+    const Answer answer = roundTrip(display, FirstAnswerMs);
+    if (answer != Answer::Given) {
+        wl_display_disconnect(display);
+        haltIfEndSignalled();
+        if (silent) {
+            const char* named = std::getenv("WAYLAND_DISPLAY");
+            *silent = std::string("the Wayland compositor (") + (named && *named ? named : "wayland-0")
+                + ") does not answer";
+        }
+        return nullptr;
+    }
     return std::make_unique<WaylandScreen>(display);
+}
+
+bool compositorAnswers(std::string* why)
+{
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    const std::string name = named && *named ? named : "wayland-0";
+    wl_log_set_handler_client(quietLog);
+    wl_display* display = wl_display_connect(nullptr);
+    wl_log_set_handler_client(printLog);
+    if (!display) {
+        *why = "no Wayland compositor is there (" + name + ")";
+        return false;
+    }
+    const bool answered = roundTrip(display, FirstAnswerMs) == Answer::Given;
+    wl_display_disconnect(display);
+    if (!answered)
+        *why = "the Wayland compositor (" + name + ") does not answer";
+    return answered;
 }
 
 } // namespace wayland

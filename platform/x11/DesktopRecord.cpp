@@ -1,6 +1,8 @@
 #include "platform/x11/DesktopRecord.h"
 
-#include <xcb/xcb.h>
+#include "platform/app/Exception.h"
+#include "platform/app/RuntimeFolder.h"
+#include "platform/x11/Randr.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,16 +19,10 @@ namespace platform::x11 {
 
 namespace {
 
-std::string directory()
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    // A relative or empty value is no runtime directory at all.
-    if (!runtime || runtime[0] != '/')
-        return {};
-    return std::string(runtime) + "/vantaline";
-}
+std::string prefix(const std::string& display);
 
-// The display as one file name part: ":0" and ":0.0" are the same display.
+} // namespace
+
 std::string displayKey(const std::string& display)
 {
     char* host = nullptr;
@@ -42,6 +38,8 @@ std::string displayKey(const std::string& display)
     }
     return key + "_" + std::to_string(number) + "_" + std::to_string(screen);
 }
+
+namespace {
 
 std::string prefix(const std::string& display)
 {
@@ -93,25 +91,30 @@ DesktopRecord::~DesktopRecord()
 
 std::string DesktopRecord::path(const std::string& display, pid_t saver)
 {
-    const std::string folder = directory();
     const std::string name = prefix(display);
-    if (folder.empty() || name.empty())
+    const std::string folder = name.empty() ? std::string() : runtimeFolder();
+    if (folder.empty())
         return {};
     return folder + "/" + name + std::to_string(saver);
 }
 
 bool DesktopRecord::write(const guardian::DesktopRecordData& data)
 {
-    if (m_path.empty())
+    std::string why;
+    if (m_path.empty() && runtimeFolder(&why).empty()) {
+        sayWhyNoRecord(why);
         return false;
-    const std::string folder = directory();
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    }
+    if (m_path.empty())
         return false;
     // Written whole under another name and renamed over the record, so
     // that a reader never sees half of one; locked before the rename, so
-    // that it is never seen unlocked while this process lives.
+    // that it is never seen unlocked while this process lives. Whatever
+    // stands under the other name is this process's own leftover, or was
+    // put there to trip it: it goes, and the file is made anew.
     const std::string temporary = m_path + ".new";
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    ::unlink(temporary.c_str());
+    const int file = openOwnFile(temporary, O_WRONLY | O_CREAT | O_EXCL);
     if (file < 0)
         return false;
     if (::flock(file, LOCK_EX) != 0 || !writeAll(file, guardian::recordText(data))
@@ -138,9 +141,9 @@ void DesktopRecord::remove()
 std::vector<LeftRecord> leftRecords(const std::string& display)
 {
     std::vector<LeftRecord> records;
-    const std::string folder = directory();
     const std::string name = prefix(display);
-    if (folder.empty() || name.empty())
+    const std::string folder = name.empty() ? std::string() : runtimeFolder();
+    if (folder.empty())
         return records;
     DIR* listing = ::opendir(folder.c_str());
     if (!listing)
@@ -155,9 +158,15 @@ std::vector<LeftRecord> leftRecords(const std::string& display)
             continue;
         LeftRecord record;
         record.path = folder + "/" + file;
-        record.lock = ::open(record.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (record.lock < 0)
+        // Only a regular file of the user's own is a record: a FIFO would
+        // hold the start up, and another user's file must not choose the
+        // user's modes.
+        record.lock = openOwnFile(record.path, O_RDONLY);
+        if (record.lock < 0) {
+            if (errno == EINVAL || errno == ELOOP)
+                reportCause(record.path + " is not a record of the user's own: it is left alone");
             continue;
+        }
         // Its saver lives while it holds the lock. A saver rewriting its
         // record renames a new, locked file over the one opened here and
         // then lets go of the old one: a lock had on a file no longer under
@@ -191,6 +200,23 @@ void drop(LeftRecord& record)
     ::unlink(record.path.c_str());
     ::close(record.lock);
     record.lock = -1;
+}
+
+void putBackLeftRecords(xcb_connection_t* connection, const xcb_screen_t* screen, std::vector<LeftRecord> records)
+{
+    if (records.empty())
+        return;
+    // A server started anew on the display has a configuration of its own:
+    // a record of another server's is dropped untouched.
+    const std::optional<guardian::ServerIdentity> server
+        = screen && haveRandr(connection) ? readServerIdentity(connection, *screen) : std::nullopt;
+    for (LeftRecord& record : records) {
+        std::string why;
+        if (server && record.readable && record.data.server == *server
+            && !putBack(connection, *screen, record.data.original, &record.data.saverSet, &why))
+            reportCause("the desktop's mode cannot be put back: " + why);
+        drop(record);
+    }
 }
 
 } // namespace platform::x11

@@ -167,6 +167,31 @@ std::optional<ScreenConfig> readScreenConfig(xcb_connection_t* connection, const
     return config;
 }
 
+std::optional<guardian::ServerIdentity> readServerIdentity(xcb_connection_t* connection, const xcb_screen_t& screen)
+{
+    auto resources = reply<xcb_randr_get_screen_resources_current_reply_t>(
+        connection, xcb_randr_get_screen_resources_current_reply,
+        xcb_randr_get_screen_resources_current(connection, screen.root));
+    if (!resources)
+        return std::nullopt;
+    guardian::ServerIdentity identity;
+    identity.root = screen.root;
+    identity.configTime = resources->config_timestamp;
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    std::vector<xcb_randr_get_output_info_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_randr_get_output_info(connection, outputs[i], resources->config_timestamp));
+    for (const xcb_randr_get_output_info_cookie_t& cookie : cookies) {
+        auto info = reply<xcb_randr_get_output_info_reply_t>(connection, xcb_randr_get_output_info_reply, cookie);
+        if (!info)
+            return std::nullopt;
+        const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
+        identity.outputs.emplace_back(name, static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
+    }
+    return identity;
+}
+
 std::vector<RandrMode> outputModes(xcb_connection_t* connection, const xcb_screen_t& screen, Id output)
 {
     std::vector<RandrMode> listed;

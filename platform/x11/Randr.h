@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/display/CrtcLayout.h"
+#include "platform/guardian/ConfigText.h"
 #include "platform/guardian/RestorePlan.h"
 
 #include <xcb/xcb.h>
@@ -21,6 +22,10 @@ bool haveRandr(xcb_connection_t* connection);
 // Nothing if the server does not answer.
 std::optional<guardian::ScreenConfig> readScreenConfig(xcb_connection_t* connection, const xcb_screen_t& screen,
                                                        std::vector<guardian::Id>* outputOrder = nullptr);
+
+// Which server this is, as a record of the desktop names it. Nothing if
+// the server does not answer.
+std::optional<guardian::ServerIdentity> readServerIdentity(xcb_connection_t* connection, const xcb_screen_t& screen);
 
 // The modes an output offers, in the server's order (its preferred first).
 std::vector<RandrMode> outputModes(xcb_connection_t* connection, const xcb_screen_t& screen, guardian::Id output);

@@ -4,6 +4,7 @@
 #include "platform/app/Cursor.h"
 #include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
+#include "platform/app/RuntimeFolder.h"
 #include "platform/controls/DialogModule.h"
 #include "platform/display/CrtcLayout.h"
 #include "platform/display/FullScreenForm.h"
@@ -119,6 +120,7 @@ private:
         xcb_window_t window = 0;
     };
 
+    void claimDisplay();
     void queryExtensions();
     void internAtoms();
     void makeWindow(const std::string& caption);
@@ -200,8 +202,12 @@ private:
     guardian::Id m_output = 0;
     std::vector<RandrMode> m_modes;
 
+    // Declared before the guardian, which holds a duplicate of it: the
+    // claim goes last of all.
+    DisplayClaim m_claim;
     ScreenGuardian m_guardian;
     std::unique_ptr<DesktopRecord> m_record;
+    guardian::ServerIdentity m_server;
 };
 
 X11Screen::~X11Screen()
@@ -246,13 +252,19 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
     if (!m_screen)
         throw Exception(std::string("The display cannot be opened: ") + connectionError(XCB_CONN_CLOSED_INVALID_SCREEN));
 
+    claimDisplay();
     queryExtensions();
+    // A saver that died with its guardian between this program's start
+    // and the claim may have left its mode: what the desktop is now must be
+    // the desktop's own before it is recorded as such.
+    if (m_randr)
+        putBackLeftRecords(m_connection, m_screen, leftRecords(m_display));
     // Under X11 the saver changes the server's own modes, which stay as
     // they are if the saver dies; the guardian starts now and records the
     // desktop's configuration while the window is being made.
     if (m_randr) {
         if (std::optional<std::string> guardian = ScreenGuardian::program())
-            m_guardian.start(*guardian);
+            m_guardian.start(*guardian, m_claim.descriptor());
     }
     internAtoms();
     if (m_randr) {
@@ -289,6 +301,14 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
     xcb_change_window_attributes(m_connection, m_screen->root, XCB_CW_EVENT_MASK, &rootEvents);
     xcb_flush(m_connection);
     setCursorSink([this](bool visible) { setCursorHidden(!visible); });
+}
+
+// One saver a display: a second one, started while the first runs (or
+// while the first one's guardian puts the desktop back), leaves at once.
+// Otherwise it would take the first one's mode for the desktop's.
+void X11Screen::claimDisplay()
+{
+    claimForSaver(m_claim, "x11." + displayKey(m_display), m_display);
 }
 
 void X11Screen::queryExtensions()
@@ -517,22 +537,26 @@ bool X11Screen::enterFullScreen(const DisplayMode& wanted)
     if (crtc->mode != mode->id) {
         // The guardian must hold the desktop's configuration before the
         // first change; one that does not answer in time is left out.
-        m_guardian.waitReady(1000);
+        // A saver told to end meanwhile changes nothing at all.
+        m_guardian.waitReady(1000, endSignalDescriptor());
+        haltIfEndSignalled();
         if (!m_original)
             m_original = *current;
         const ScreenConfig target = withMode(*current, m_crtc, mode->id, static_cast<unsigned>(wanted.width),
                                              static_cast<unsigned>(wanted.height));
         // Recorded first, for when the saver and its guardian both die.
-        if (!m_record)
+        if (!m_record) {
             m_record = std::make_unique<DesktopRecord>(m_display);
-        m_record->write({ *m_original, target });
+            m_server = readServerIdentity(m_connection, *m_screen).value_or(guardian::ServerIdentity {});
+        }
+        m_record->write({ m_server, *m_original, target });
         m_changed = true;
         std::string why;
         const bool applied = applyPlan(m_connection, *m_screen, guardian::planRestore(target, nullptr, *current), &why);
         m_guardian.set();
         current = readScreenConfig(m_connection, *m_screen);
         m_set = current ? *current : target;
-        m_record->write({ *m_original, m_set });
+        m_record->write({ m_server, *m_original, m_set });
         // Only the monitor's mode decides: a screen that keeps its size
         // (XWayland's, which cannot change it) still shows the mode.
         if (!current || !modeTook(*current, m_crtc, mode->id)) {
@@ -937,6 +961,21 @@ std::unique_ptr<Screen> makeScreen()
     return std::make_unique<X11Screen>();
 }
 
+bool serverAnswers(std::string* why)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        *why = "no display is available";
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error)
+        *why = std::string(connectionError(error)) + " (" + display + ")";
+    return !error;
+}
+
 void recoverDesktop()
 {
     const char* display = std::getenv("DISPLAY");
@@ -956,13 +995,7 @@ void recoverDesktop()
     }
     // Without the server there is nothing left to put back: a server
     // started anew has its own configuration.
-    const bool usable = screen && haveRandr(connection);
-    for (LeftRecord& record : records) {
-        std::string why;
-        if (usable && record.readable && !putBack(connection, *screen, record.data.original, &record.data.saverSet, &why))
-            reportCause("the desktop's mode cannot be put back: " + why);
-        drop(record);
-    }
+    putBackLeftRecords(connection, screen, std::move(records));
     xcb_disconnect(connection);
 }
 

@@ -32,6 +32,15 @@ signal_dialog() { kill -"$1" "$DIALOG_PID"; }
 case_sigterm_leaves_the_file_as_it_was() { leave_by signal_dialog TERM; }
 case_sighup_leaves_the_file_as_it_was() { leave_by signal_dialog HUP; }
 
+# In a session without a bus, the dialog starts none for Qt that would
+# outlive it (libdbus would, through dbus-launch, where dbus-x11 is
+# installed; elsewhere there is no bus to start).
+case_without_a_session_bus_closing_leaves_no_bus_behind() {
+    unset DBUS_SESSION_BUS_ADDRESS
+    leave_by press Tab Return
+    expect_nothing_left "the dialog in a session without a bus"
+}
+
 case_with_no_file_the_close_box_creates_none() {
     rm -f "$INI"
     start_dialog

@@ -61,6 +61,11 @@ expect_dialog_ends() {
     expect_ends "$DIALOG_PID" "$*" 5 "$DIALOG_ERR"
 }
 
+# Fails unless it ends at once with status 1, as it does after a failure.
+expect_dialog_fails() {
+    expect_ends "$DIALOG_PID" "$*" 5 "$DIALOG_ERR" 1
+}
+
 expect_dialog_running() {
     expect_running "$DIALOG_PID" "$*; it wrote: $(cat "$DIALOG_ERR")"
 }

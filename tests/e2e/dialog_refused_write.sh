@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A write that fails shows "Unable to write to GALVENTRIS.INI" and leaves the
 # dialog open with its value: the user can leave with Close, or try again.
+# Either way the program ends with status 1, as after any failure it
+# reported.
 # A directory standing at the file's path refuses the write, even for root.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dialog_helpers.sh"
@@ -37,7 +39,7 @@ case_a_refused_write_says_so_and_close_then_leaves() {
     press Tab Up
     SHOT="${DIALOG_SHOTS:-$E2E_TMP}/dialog_refused_write.png" refused_ok
     press Tab Tab Return
-    expect_dialog_ends "Close"
+    expect_dialog_fails "Close"
     [ -d "$INI" ] || fail "the directory at the file's path went away"
 }
 
@@ -48,7 +50,7 @@ case_ok_again_once_writing_works_stores_the_value_shown() {
     refused_ok
     rmdir "$INI"
     press Return
-    expect_dialog_ends "the second OK"
+    expect_dialog_fails "the second OK"
     grep -qx 'Speed=8' "$INI" || fail "the second OK stored: $(cat "$INI")"
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# SIGTERM, SIGINT and SIGHUP end the program with status 0 while an error
-# box is open, without waiting for the box to be dismissed, in both modes: the saver's "Display mode cannot be
-# changed" box and the dialog's "Unable to write to GALVENTRIS.INI" box.
+# SIGTERM, SIGINT and SIGHUP end the program while an error box is open,
+# without waiting for the box to be dismissed, in both modes: the saver's
+# "Display mode cannot be changed" box and the dialog's "Unable to write to
+# GALVENTRIS.INI" box. The status is 1, the failure's, as after any box.
 # The box goes with the program, nothing of it is left, and the settings
 # file is as it was. A saver killed outright takes its box with it too.
 source "$(dirname "$0")/lib.sh"
@@ -22,7 +23,7 @@ saver_under_its_box() {
 expect_signal_ends_the_saver() {
     saver_under_its_box
     kill -"$1" "$SAVER_PID"
-    expect_saver_ends "SIG$1 under the error box"
+    expect_saver_fails "SIG$1 under the error box"
     expect_no_message_box "SIG$1: the error box outlived the saver"
     expect_nothing_left "the saver under its error box, SIG$1"
     cmp -s "$INI" "$E2E_TMP/ini.before" || fail "SIG$1: the saver touched the settings file"
@@ -50,7 +51,7 @@ expect_signal_ends_the_dialog() {
     wait_for_other_window >/dev/null || fail "SIG$1: no error box for the refused write"
     expect_dialog_running "with the error box open"
     kill -"$1" "$DIALOG_PID"
-    expect_ends "$DIALOG_PID" "SIG$1 under the error box" 5 "$DIALOG_ERR"
+    expect_dialog_fails "SIG$1 under the error box"
     expect_nothing_left "the dialog under its error box, SIG$1"
     [ -d "$INI" ] && [ -z "$(ls -A "$INI")" ] || fail "SIG$1: the settings file's path changed"
 }

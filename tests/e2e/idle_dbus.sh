@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The idle daemon on a session bus of the test's own, where nobody else
+# The idle daemon on the case's own session bus, where nobody else
 # answers org.freedesktop.ScreenSaver (as under i3 or sway): an
 # application's inhibit holds the saver off on either object path until the
 # application lets go or dies; --pause holds it off until --resume;
@@ -14,7 +14,6 @@ require_probe bus_inhibit desktop_inhibits
 setup() {
     start_xvfb 640x480x16
     use_temp_config
-    start_session_bus
 }
 
 # Starts an application's inhibit at the object path; sets INHIBITOR_PID

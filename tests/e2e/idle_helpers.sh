@@ -4,10 +4,6 @@
 # The variables set here are for the scripts that source this file:
 # shellcheck disable=SC2034
 
-# Each test has its own session bus or none: the daemon takes a bus name
-# per session, which tests side by side on one bus would fight over.
-unset DBUS_SESSION_BUS_ADDRESS
-
 idle_binary() {
     echo "${VANTALINE_IDLE:?VANTALINE_IDLE must name the idle daemon under test}"
 }
@@ -72,18 +68,6 @@ expect_at_least() {
     elapsed=$((($(now_ns) - since) / 1000000))
     [ "$elapsed" -ge $((seconds * 1000)) ] || fail "$what after $elapsed ms, before the idle time of $seconds s"
     echo "$what after $elapsed ms"
-}
-
-# Starts a session bus of the test's own and exports its address.
-start_session_bus() {
-    require dbus-daemon
-    local addressfile="$E2E_TMP/bus.address"
-    : >"$addressfile"
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addressfile" 2>"$E2E_TMP/bus.log" &
-    E2E_PIDS+=($!)
-    wait_until 5 test -s "$addressfile" || fail "the session bus did not start: $(cat "$E2E_TMP/bus.log")"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$addressfile")
-    export DBUS_SESSION_BUS_ADDRESS
 }
 
 # Whether the daemon has its name on the test's bus: the sign that it

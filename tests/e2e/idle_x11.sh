@@ -131,6 +131,9 @@ case_sigterm_while_waiting_puts_the_settings_back() {
 
 case_a_second_copy_says_so_and_ends_with_status_0() {
     local status=0
+    # Without a session bus the lock in the runtime directory tells (with
+    # one, the daemon's bus name: idle_dbus.sh).
+    unset DBUS_SESSION_BUS_ADDRESS
     start_daemon --timeout 300
     wait_for_daemon_timeout 300
     "${PROGRAM[@]}" "$(idle_binary)" --timeout 5 2>"$E2E_TMP/second.err" || status=$?

@@ -47,9 +47,9 @@ declare -A E2E_PACKAGE_OF=(
     [xdpyinfo]=x11-utils [xrandr]=x11-xserver-utils [xsetroot]=x11-xserver-utils [xwd]=x11-apps
     [convert]=imagemagick [identify]=imagemagick [compare]=imagemagick
     [matchbox-window-manager]=matchbox-window-manager [xautolock]=xautolock [cpack]=cmake
-    [dpkg-deb]=dpkg [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
-    [setpriv]=util-linux [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
-    [dbus-daemon]=dbus-daemon [dbus-monitor]=dbus-bin [mutter]=mutter [busctl]=systemd [xset]=x11-xserver-utils
+    [dpkg-deb]=dpkg [lintian]=lintian [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
+    [setpriv]=util-linux [dbus-daemon]=dbus-daemon [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
+    [dbus-monitor]=dbus-bin [mutter]=mutter [busctl]=systemd [xset]=x11-xserver-utils
 )
 require() {
     local tool missing=()
@@ -71,12 +71,13 @@ require_probe() {
     done
 }
 
-# Runs the case the script was given, after the script's setup and before
-# its teardown, where it has them.
+# Runs the case the script was given, in a session bus of its own, after
+# the script's setup and before its teardown, where it has them.
 run_case() {
     local name=${1:-}
     [ -n "$name" ] && declare -F "case_$name" >/dev/null ||
         fail "no case '${name}' in $0; its cases: $(declare -F | sed -n 's/^declare -f case_//p' | tr '\n' ' ')"
+    start_session_bus
     if declare -F setup >/dev/null; then
         setup
     fi
@@ -87,14 +88,69 @@ run_case() {
     echo "PASS: $name"
 }
 
+# Starts a private session bus for the case and exports its address, as a
+# desktop session gives one to everything in it. Without a bus, Qt (in the
+# dialog and the error boxes) has libdbus autolaunch one where Debian's
+# dbus-x11 is installed, and that dbus-launch and dbus-daemon outlive the
+# program; nor may a case reach the bus of the desktop it was started from.
+# The bus is Debian's session bus but for what it starts and whom it lets
+# in. It starts nothing: with no service directories no service (the
+# accessibility bus Qt asks for, say) can be activated to outlive the case,
+# and its only process ends with the script. It lets every connection in
+# without asking whose it is: the program may run as another user than the
+# script (nobody, or a user id that no account holds under wayland.sh), and
+# dbus-daemon turns away a user id that no account holds, even its own.
+# It takes the usual EXTERNAL too, for sd-bus's clients (the idle daemon,
+# busctl), which offer nothing else; libdbus's go on to ANONYMOUS where
+# EXTERNAL is refused them.
+start_session_bus() {
+    require dbus-daemon
+    local config="$E2E_TMP/session-bus.conf" address="$E2E_TMP/session-bus.address"
+    cat >"$config" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$E2E_TMP/session-bus</listen>
+  <auth>EXTERNAL</auth>
+  <auth>ANONYMOUS</auth>
+  <allow_anonymous/>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    : >"$address"
+    # The address comes once the bus listens.
+    dbus-daemon --nofork --config-file="$config" --print-address=3 3>"$address" 2>"$E2E_TMP/session-bus.log" &
+    E2E_PIDS+=($!)
+    wait_until 10 test -s "$address" || fail "the session bus did not start: $(cat "$E2E_TMP/session-bus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# The moment the given seconds (scaled for slow builds, and either may be
+# fractional) from now, in nanoseconds of the clock before_deadline reads.
+# A loop that waits for something bounds itself by a deadline, never by a
+# count of tries: how long a try takes (a screenshot, say) depends on the
+# machine's load.
+deadline_in() {
+    echo $(($(date +%s%N) + $(awk -v s="$1" -v k="$E2E_TIME_SCALE" 'BEGIN { printf "%.0f", s * k * 1e9 }')))
+}
+before_deadline() {
+    [ "$(date +%s%N)" -lt "$1" ]
+}
+
 # Polls a command until it succeeds, for at most the given seconds (scaled
 # for slow builds). Returns 1 if it never did.
 wait_until() {
-    local seconds=$1 deadline
+    local deadline
+    deadline=$(deadline_in "$1")
     shift
-    deadline=$(($(date +%s%N) + $(awk -v s="$seconds" -v k="$E2E_TIME_SCALE" 'BEGIN { printf "%.0f", s * k * 1e9 }')))
     until "$@"; do
-        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        before_deadline "$deadline" || return 1
         sleep 0.02
     done
 }
@@ -164,10 +220,11 @@ use_display_from() {
     unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 }
 
-# Starts Xorg with the dummy video driver on a free display, offering exactly
-# the given modes (say 1024x768 800x600 640x480); the first is the desktop's.
-# Every mode runs at 50 Hz so that none of the driver's built-in modes fits
-# the sync range and sneaks into the list. Exports DISPLAY; sets XORG_PID.
+# Starts Xorg with the dummy video driver on a free display (or on the one
+# XORG_DISPLAY names, say :7), offering exactly the given modes (say
+# 1024x768 800x600 640x480); the first is the desktop's. Every mode runs at
+# 50 Hz so that none of the driver's built-in modes fits the sync range and
+# sneaks into the list. Exports DISPLAY; sets XORG_PID.
 start_xorg_dummy() {
     require Xorg xrandr
     local config="$E2E_TMP/xorg.$RANDOM.conf" numberfile="$E2E_TMP/xorg-display.$RANDOM" mode modelines="" names=""
@@ -209,7 +266,9 @@ CONF
     [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
         fail "Xorg's dummy driver is missing: install the Debian package xserver-xorg-video-dummy"
     : >"$numberfile"
-    Xorg -noreset -nolisten tcp -config "$config" -logfile "$E2E_TMP/xorg.$RANDOM.log" -displayfd 3 \
+    local chosen=()
+    [ -n "${XORG_DISPLAY:-}" ] && chosen=("$XORG_DISPLAY")
+    Xorg "${chosen[@]}" -noreset -nolisten tcp -config "$config" -logfile "$E2E_TMP/xorg.$RANDOM.log" -displayfd 3 \
         3>"$numberfile" >"$E2E_TMP/xorg.out" 2>&1 &
     XORG_PID=$!
     E2E_PIDS+=("$XORG_PID")
@@ -275,11 +334,12 @@ process_gone() {
 }
 
 # Fails unless the child process ends within the seconds given (5 unless
-# said) with status 0; the label and what it wrote say which.
+# said) with the status given (0 unless said); the label and what it wrote
+# say which.
 expect_ends() {
-    local pid=$1 label=$2 seconds=${3:-5} errors=${4:-}
+    local pid=$1 label=$2 seconds=${3:-5} errors=${4:-} status=${5:-0}
     wait_exit "$pid" "$seconds" || fail "still running $seconds s after $label"
-    [ "$EXIT_STATUS" -eq 0 ] ||
+    [ "$EXIT_STATUS" -eq "$status" ] ||
         fail "ended with status $EXIT_STATUS after $label${errors:+; it wrote: $(cat "$errors" 2>/dev/null)}"
 }
 
@@ -344,6 +404,11 @@ expect_saver_running() {
 # unless said) after what the label names.
 expect_saver_ends() {
     expect_ends "$SAVER_PID" "$1" "${2:-5}" "$E2E_TMP/saver.err"
+}
+
+# The same with status 1: the end of a run in which a failure was reported.
+expect_saver_fails() {
+    expect_ends "$SAVER_PID" "$1" "${2:-5}" "$E2E_TMP/saver.err" 1
 }
 
 # Fails if the saver wrote anything on standard error.

@@ -21,14 +21,17 @@ setup() {
 case_the_package_holds_what_a_user_needs_and_nothing_else() {
     local wanted unexpected
     for wanted in ./usr/bin/vantaline ./usr/bin/vantaline-idle ./usr/share/applications/vantaline.desktop \
-        ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1 \
-        ./usr/libexec/vantaline/screen-guardian ./usr/share/man/man1/vantaline-idle.1 \
+        ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1.gz \
+        ./usr/libexec/vantaline/screen-guardian ./usr/share/doc/vantaline/copyright \
+        ./usr/share/doc/vantaline/changelog.gz ./usr/share/man/man1/vantaline-idle.1.gz \
         ./usr/lib/systemd/user/vantaline-idle.service ./etc/xdg/autostart/vantaline-idle.desktop; do
         grep -qx "$wanted" <<<"$FILES" || fail "the package lacks $wanted"
     done
-    unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e '^./usr/bin/vantaline-idle$' -e "^$MODULE\$" -e '^./usr/share/applications/vantaline.desktop$' \
-        -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1$' \
-        -e '^./usr/libexec/vantaline/screen-guardian$' -e '^./usr/share/man/man1/vantaline-idle.1$' \
+    unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e '^./usr/bin/vantaline-idle$' -e "^$MODULE\$" \
+        -e '^./usr/share/applications/vantaline.desktop$' \
+        -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1.gz$' \
+        -e '^./usr/libexec/vantaline/screen-guardian$' -e '^./usr/share/doc/vantaline/copyright$' \
+        -e '^./usr/share/doc/vantaline/changelog.gz$' -e '^./usr/share/man/man1/vantaline-idle.1.gz$' \
         -e '^./usr/lib/systemd/user/vantaline-idle.service$' -e '^./etc/xdg/autostart/vantaline-idle.desktop$' \
         <<<"$FILES") || :
     [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
@@ -54,6 +57,15 @@ case_the_idle_daemon_starts_with_the_session() {
     fi
     grep -qx "Exec=vantaline-idle" "$entry" || fail "the autostart entry does not run vantaline-idle: $(cat "$entry")"
     grep -qx "Type=Application" "$entry" || fail "the autostart entry is no application: $(cat "$entry")"
+}
+
+# lintian, Debian's own check of a package, finds no error in it.
+case_lintian_finds_no_error_in_the_package() {
+    require lintian
+    local report
+    # lintian's status is 1 for a warning as much as for an error.
+    report=$(lintian --allow-root "$DEB" 2>&1) || :
+    ! grep -q '^E: ' <<<"$report" || fail "lintian finds errors: $(grep '^E: ' <<<"$report")"
 }
 
 case_the_package_depends_on_what_it_runs_with() {

@@ -51,7 +51,8 @@ case_without_a_4_by_3_mode_it_takes_the_smallest_mode_above() {
 }
 
 # Nothing large enough: the error box, the mode untouched, and the window
-# still ends with a key once the box is dismissed.
+# still ends with a key once the box is dismissed, with the failure's
+# status: a launcher must not take the run for a good one.
 case_with_no_mode_large_enough_it_says_so_and_runs_until_a_key() {
     start_xorg_dummy 600x400 320x240
     use_temp_config
@@ -64,7 +65,7 @@ case_with_no_mode_large_enough_it_says_so_and_runs_until_a_key() {
     expect_no_message_box "Return did not dismiss it"
     expect_saver_running "without a display"
     xdotool windowfocus "$SAVER_WINDOW" key Shift_L
-    expect_saver_ends "a key without a display"
+    expect_saver_fails "a key without a display"
 }
 
 run_case "$@"

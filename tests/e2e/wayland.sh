@@ -15,9 +15,6 @@
 
 require sway swaymsg swaybg wayvnc grim jq setpriv
 
-# How much longer than usual anything may take: lib.sh's deadline factor,
-# which the sanitizer build raises.
-WL_PATIENCE=$E2E_TIME_SCALE
 # The colour of the desktop, which the saver can never show.
 WL_DESKTOP=0000FF
 
@@ -142,9 +139,9 @@ unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 WL_X_DISPLAY=""
 
 # The environment of everything run as the user, and nothing else of the
-# caller's: the session's sockets, DISPLAY only with WL_X=1 in the
-# environment of the call (XWayland's, as sway gives its own commands), and
-# WL_EXTRA_ENV. Interrupts are not ignored, as they would be for a
+# caller's: the session's sockets (the case's session bus, which lib.sh
+# started, among them), DISPLAY only with WL_X=1 in the environment of the
+# call (XWayland's, as sway gives its own commands), and WL_EXTRA_ENV. Interrupts are not ignored, as they would be for a
 # background job of a script.
 wl_command() {
     WL_COMMAND=("${WL_RUN_AS[@]}" env -i --default-signal=INT HOME="$WL_HOME" USER=vantaline-test
@@ -152,6 +149,7 @@ wl_command() {
                 XDG_CONFIG_HOME="$E2E_TMP/config" XDG_SESSION_TYPE=wayland LANG=C.UTF-8 "${WL_SANITIZER_ENV[@]}")
     [ -n "${WAYLAND_DISPLAY:-}" ] && WL_COMMAND+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
     [ -n "${SWAYSOCK:-}" ] && WL_COMMAND+=(SWAYSOCK="$SWAYSOCK")
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && WL_COMMAND+=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
     if [ "${WL_X:-0}" = 1 ]; then
         [ -n "$WL_X_DISPLAY" ] || fail "XWayland was not started"
         WL_COMMAND+=(DISPLAY="$WL_X_DISPLAY")
@@ -179,15 +177,16 @@ spawn_as_user() {
 }
 
 # Waits until a command succeeds, trying every 50 ms for up to the given
-# seconds (times WL_PATIENCE); returns 1 if it never did.
+# seconds (scaled as lib.sh's deadlines are, by a factor that may be
+# fractional); returns 1 if it never did.
 wl_wait() {
-    local until=$((SECONDS + $1 * WL_PATIENCE))
+    local deadline
+    deadline=$(deadline_in "$1")
     shift
-    while [ "$SECONDS" -lt "$until" ]; do
-        "$@" && return 0
+    until "$@"; do
+        before_deadline "$deadline" || return 1
         sleep 0.05
     done
-    "$@"
 }
 
 wl_socket_up() {
@@ -362,10 +361,11 @@ program_errors() {
     cat "$E2E_TMP/program.err" 2>/dev/null || true
 }
 
-# Fails unless the program ends within a few seconds with status 0.
+# Fails unless the program ends within a few seconds with status 0 (or
+# the status in WL_STATUS).
 expect_program_ends() {
     wait_exit "$WL_PID" 10 || fail "the program is still running: $*"
-    [ "$EXIT_STATUS" -eq 0 ] || fail "the program ended with status $EXIT_STATUS: $*: $(program_errors)"
+    [ "$EXIT_STATUS" -eq "${WL_STATUS:-0}" ] || fail "the program ended with status $EXIT_STATUS: $*: $(program_errors)"
 }
 
 program_running() {
@@ -395,9 +395,10 @@ output_signature() {
 # everything sent to it before this call, since the loop reads what came
 # before each tick. (Use it at a speed where each tick turns the picture.)
 frames_go_on() {
-    local before now changes=0 i
+    local before now changes=0 deadline
+    deadline=$(deadline_in 10)
     before=$(output_signature "$1") || return 1
-    for i in $(seq $((100 * WL_PATIENCE))); do
+    while before_deadline "$deadline"; do
         now=$(output_signature "$1") || return 1
         if [ "$now" != "$before" ]; then
             changes=$((changes + 1))
@@ -450,6 +451,31 @@ ring_on() {
     convert "$E2E_TMP/ring.png" -crop "$(output_geometry "$1")" +repage "$E2E_TMP/ring-output.png"
     IFS='x+' read -r w h _ _ <<<"$(content_box "$E2E_TMP/ring-output.png")"
     [ "$w" -gt 100 ] && [ "$h" -gt 100 ]
+}
+
+# sway may draw its own cursor over the saver. A window that maps under a
+# pointer standing still gets the pointer's focus only if it answers sway's
+# full-screen configure in time; where the answer comes late (on a busy
+# machine), sway sends it no enter until the pointer moves, and shows its
+# cursor over it until then, which no client can hide, since a cursor is
+# hidden with the serial of an enter. A case that looks at every pixel of
+# the picture's output therefore parks the pointer over the black top left
+# of that output before the saver starts (park_pointer), and once the saver
+# shows moves it by a pixel, far inside the dead zone, and waits until the
+# saver has hidden the cursor there (cursor_gone).
+park_pointer() {
+    local x y
+    IFS='x+' read -r _ _ x y <<<"$(output_geometry "$1")"
+    pointer_set $((x + 16)) $((y + 16))
+}
+cursor_gone() {
+    local x y
+    IFS='x+' read -r _ _ x y <<<"$(output_geometry "$1")"
+    pointer_move 1 0
+    wl_wait 10 corner_black "$x" "$y" || fail "the cursor still shows over the saver on $1: $(program_errors)"
+}
+corner_black() {
+    wl_screenshot "$E2E_TMP/corner.png" && all_black "$E2E_TMP/corner.png" "48x48+$1+$2"
 }
 
 # Input through the seat, as the user's own devices would give it.

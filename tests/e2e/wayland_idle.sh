@@ -29,16 +29,22 @@ wait_for_start_number() {
     read -r WL_PID _ < <(sed -n "${1}p" "$E2E_TMP/starts")
 }
 
-# Ends saver number n with a key, after checking that it runs, full screen
-# with the ring turning; fails unless it ends with status 0.
+# Ends saver number n with a key (Shift, unless a command that presses
+# another follows n), after checking that it runs, full screen with the
+# ring turning; fails unless it ends with status 0.
 end_with_key() {
+    local run=$1
+    shift
     wait_for_ring HEADLESS-1
-    frames_go_on HEADLESS-1 || fail "saver $1 stopped turning"
-    kill -0 "$WL_PID" 2>/dev/null || fail "saver $1 did not keep running"
-    wl_wait 10 process_focused "$WL_PID" || fail "saver $1 does not have the keyboard focus"
-    keys Shift_L
-    wl_wait 10 ended "$1" || fail "a key did not end saver $1"
-    [ "$(sed -n "${1}p" "$E2E_TMP/ends")" = "$WL_PID 0" ] || fail "saver $1 ended: $(sed -n "${1}p" "$E2E_TMP/ends")"
+    frames_go_on HEADLESS-1 || fail "saver $run stopped turning"
+    kill -0 "$WL_PID" 2>/dev/null || fail "saver $run did not keep running"
+    wl_wait 10 process_focused "$WL_PID" || fail "saver $run does not have the keyboard focus"
+    if [ $# -eq 0 ]; then
+        set -- keys Shift_L
+    fi
+    "$@"
+    wl_wait 10 ended "$run" || fail "a key did not end saver $run"
+    [ "$(sed -n "${run}p" "$E2E_TMP/ends")" = "$WL_PID 0" ] || fail "saver $run ended: $(sed -n "${run}p" "$E2E_TMP/ends")"
 }
 
 # Ten runs in a row, each started by swayidle as a line of sway's
@@ -92,6 +98,22 @@ case_later_timeout() {
     wait_for_start_number 2
     end_with_key 2
     echo "swayidle: started after $first s, the later timeout came while it ran, started again"
+}
+
+# A key that sway binds (the logo key held, and 2, bound to a workspace)
+# ends a saver that swayidle started, as any key does, and the next idle
+# time starts the next saver: the chain goes on.
+case_a_bound_key_ends_the_saver_and_the_chain_goes_on() {
+    WL_SWAY_CONFIG="bindsym Mod4+1 workspace number 1
+bindsym Mod4+2 workspace number 2" start_sway
+    make_locker
+    store_speed 64
+    as_user swaymsg exec "swayidle -w timeout 2 $WL_BIN/locker" >/dev/null
+    wait_for_start_number 1
+    end_with_key 1 as_user wtype -M logo -k 2 -m logo
+    wait_for_start_number 2
+    end_with_key 2
+    echo "a bound key ended the first saver; swayidle started the second"
 }
 
 program_running_pid() {

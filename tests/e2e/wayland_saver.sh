@@ -44,11 +44,15 @@ expect_dark_with_ring_on() {
 # focused one.
 dark_outputs() {
     WL_OUTPUTS=$1 start_sway
+    local ring
+    ring=$([ "$1" -gt 1 ] && echo HEADLESS-2 || echo HEADLESS-1)
     [ "$1" -gt 1 ] && as_user swaymsg focus output HEADLESS-2 >/dev/null
+    park_pointer "$ring"
     store_speed 0
     start_wl_saver
-    [ "$WL_PICTURE" = "$([ "$1" -gt 1 ] && echo HEADLESS-2 || echo HEADLESS-1)" ] || fail "focus is on $WL_PICTURE"
+    [ "$WL_PICTURE" = "$ring" ] || fail "focus is on $WL_PICTURE"
     wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    cursor_gone "$WL_PICTURE"
     expect_dark_with_ring_on "$WL_PICTURE"
     kill -TERM "$WL_PID"
     expect_program_ends "SIGTERM"
@@ -90,18 +94,26 @@ case_native_without_gl() {
 
 # At speed 64 every tick is a quarter turn: the output shows at most the four
 # quarter-turn orientations of the upright picture, and the upright one
-# among them.
+# among them. The pictures are told apart by every pixel, so sway's cursor
+# must be gone from them (see cursor_gone). Screenshots come as fast as the
+# machine allows: a busy one takes fewer of them by the deadline, never a
+# longer wait.
 case_quarter_turns() {
+    local deadline
     start_sway
+    park_pointer "$(focused_output)"
     store_speed 0
     start_wl_saver
+    cursor_gone "$WL_PICTURE"
     upright=$(output_signature "$WL_PICTURE") || fail "no upright picture"
     kill -TERM "$WL_PID"
     expect_program_ends "SIGTERM at speed 0"
     store_speed 64
     start_wl_saver
+    cursor_gone "$WL_PICTURE"
     : >"$E2E_TMP/signatures"
-    for _ in $(seq $((120 * WL_PATIENCE))); do
+    deadline=$(deadline_in 20)
+    while before_deadline "$deadline"; do
         output_signature "$WL_PICTURE" >>"$E2E_TMP/signatures" || fail "the ring is gone: $(program_errors)"
         [ "$(wc -l <"$E2E_TMP/signatures")" -ge 12 ] && grep -qx "$upright" "$E2E_TMP/signatures" && break
     done
@@ -112,6 +124,23 @@ case_quarter_turns() {
     grep -qx "$upright" "$E2E_TMP/signatures" || fail "the upright picture was never shown"
     kill -TERM "$WL_PID"
     expect_program_ends "SIGTERM"
+}
+
+# A second saver started while one runs leaves at once, with success and
+# without a window; the first runs on, and a key ends it.
+case_a_second_saver_leaves_at_once() {
+    start_sway
+    store_speed 6
+    start_wl_saver
+    local first=$WL_PID
+    launch_program vantaline /S
+    expect_program_ends "a second saver's start"
+    grep -q "another saver runs" "$E2E_TMP/program.err" || fail "the second saver did not say why it left: $(program_errors)"
+    WL_PID=$first
+    expect_program_running "after the second saver left"
+    wl_wait 10 process_focused "$WL_PID" || fail "the first saver lost the keyboard focus"
+    keys Shift_L
+    expect_program_ends "a key"
 }
 
 # A key ends it, a modifier alone included.
@@ -196,6 +225,41 @@ case_move_on_other_output() {
     expect_program_ends "31 pixels on the other output"
 }
 
+# Keys that sway binds reach the saver while it shows, and end it as any
+# key does: the binding does nothing meanwhile, neither the workspace
+# switch that would leave the desktop in view with the saver hidden, nor
+# the program that would start behind it. The logo key comes as a
+# modifier without a press of its own (wtype -M), as when it was held down
+# before the saver took the keyboard: the key bound with it is then the
+# first the saver could see.
+bound_key_ends() {
+    local log="$E2E_TMP/bindings.log"
+    # sway names its first workspace after the first one a binding names.
+    WL_SWAY_CONFIG="bindsym Mod4+1 workspace number 1
+bindsym Mod4+2 workspace number 2
+bindsym Mod4+Return exec echo started >>$log
+bindsym F11 exec echo later >>$log
+bindsym F12 workspace number 3" start_sway
+    store_speed 6
+    start_wl_saver
+    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    "$@"
+    expect_program_ends "$*, which sway binds"
+    # A binding's command runs in the order of its key: once a later one
+    # has run, one run by the key would have too.
+    keys F11
+    wl_wait 10 grep -qx later "$log" || fail "sway's bindings do not work after the saver"
+    if grep -qx started "$log"; then
+        fail "$* started sway's program"
+    fi
+    [ "$(as_user swaymsg -t get_workspaces | jq -r '.[] | select(.focused) | .name')" = 1 ] ||
+        fail "$* switched the workspace: $(as_user swaymsg -t get_workspaces | jq -c '[.[] | {name, focused}]')"
+}
+logo_with() { as_user wtype -M logo -k "$1" -m logo; }
+case_bound_key_logo_2_ends() { bound_key_ends logo_with 2; }
+case_bound_key_logo_return_ends() { bound_key_ends logo_with Return; }
+case_bound_key_f12_ends() { bound_key_ends keys F12; }
+
 # SIGTERM, SIGINT and SIGHUP end it with status 0.
 case_end_signals() {
     start_sway
@@ -237,8 +301,10 @@ case_buttons_and_wheel() {
 # An output that appears while the saver runs is covered at once.
 case_new_output_covered() {
     start_sway
+    park_pointer HEADLESS-1
     store_speed 0
     start_wl_saver
+    cursor_gone "$WL_PICTURE"
     as_user swaymsg create_output >/dev/null
     wl_wait 10 sway_outputs_are 2 || fail "sway made no output"
     wl_wait 10 covered_everywhere || fail "the new output is not covered: $(process_windows "$WL_PID")"
@@ -280,7 +346,8 @@ case_seat_without_input() {
 }
 
 # An output smaller than the saver's mode: the mode error, on standard
-# error and in a box, and an end signal still ends the program under it.
+# error and in a box, and an end signal still ends the program under it,
+# with the failure's status.
 case_mode_error_box() {
     WL_OUTPUT_SIZE=600x400 start_sway
     launch_program vantaline /S
@@ -288,7 +355,7 @@ case_mode_error_box() {
         fail "no mode error: $(program_errors)"
     wl_wait 20 box_shown || fail "no error box: $(program_errors)"
     kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM under the error box"
+    WL_STATUS=1 expect_program_ends "SIGTERM under the error box"
 }
 
 box_shown() {

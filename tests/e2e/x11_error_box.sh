@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# On a 320x240 screen without a window manager, where no mode of 640x480 or
-# more exists, the saver's error box lies whole on the screen and can be
-# read: dark text and a button on a light face. Return dismisses it, and
-# the saver then runs on until a key.
+# The saver's error box is read, or not shown at all. On a 320x240 screen
+# without a window manager, where no mode of 640x480 or more exists, it
+# lies whole on the screen and can be read: dark text and a button on a
+# light face. Return dismisses it, and the saver then runs on until a key,
+# and ends with a failure status. On an 8-bit screen, where no box could
+# be painted, the program ends at once in either mode, its failure on
+# standard error.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/x11_helpers.sh"
 
@@ -41,7 +44,33 @@ case_the_error_box_is_whole_and_readable_on_a_320x240_screen() {
     expect_no_message_box "Return did not dismiss it"
     expect_saver_running "after the box was dismissed"
     xdotool key Shift_L
-    expect_saver_ends "a key after the box"
+    expect_saver_fails "a key after the box"
+}
+
+# On an 8-bit screen, where Qt could paint no window, neither mode leaves a
+# window that nobody can see or end: each ends at once with status 1, the
+# cause on standard error.
+on_an_8_bit_screen() {
+    use_temp_config
+    start_xvfb 640x480x8
+    "${PROGRAM[@]}" "$(vantaline_binary)" "$@" 2>"$E2E_TMP/8-bit.err" &
+    local pid=$!
+    E2E_PIDS+=("$pid")
+    expect_ends "$pid" "the failure on an 8-bit screen" 5 "$E2E_TMP/8-bit.err" 1
+    expect_nothing_left "the program on an 8-bit screen"
+}
+cannot_paint='The display cannot be used: Qt cannot paint on a screen of depth 8'
+
+case_on_an_8_bit_screen_the_saver_ends_with_its_failure_on_standard_error() {
+    on_an_8_bit_screen /S
+    grep -qx 'vantaline: Surface cannot be made' "$E2E_TMP/8-bit.err" || fail "unexpected report: $(cat "$E2E_TMP/8-bit.err")"
+    grep -qxF "vantaline: the error box cannot be shown: $cannot_paint" "$E2E_TMP/8-bit.err" ||
+        fail "no word of the box that cannot be shown: $(cat "$E2E_TMP/8-bit.err")"
+}
+
+case_on_an_8_bit_screen_the_dialog_ends_with_its_failure_on_standard_error() {
+    on_an_8_bit_screen
+    grep -qxF "vantaline: $cannot_paint" "$E2E_TMP/8-bit.err" || fail "unexpected report: $(cat "$E2E_TMP/8-bit.err")"
 }
 
 run_case "$@"

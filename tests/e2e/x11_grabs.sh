@@ -54,7 +54,7 @@ case_the_keyboard_is_free_under_the_error_box_and_after_sigterm_there() {
     wait_for_message_box || fail "no error box for the missing mode: $(saver_errors)"
     expect_keyboard_free "the error box opened"
     kill -TERM "$SAVER_PID"
-    expect_saver_ends "SIGTERM under the error box"
+    expect_saver_fails "SIGTERM under the error box"
     expect_keyboard_free "SIGTERM under the error box"
 }
 

@@ -20,8 +20,12 @@
  *   x11_probe map-watch X Y WIDTH HEIGHT SAVER
  *       the same for a white override-redirect window that it maps there
  *       (as a notification or a menu would be).
+ *   x11_probe randr-watch
+ *       prints "ready" once it listens, then a line "crtc CRTC MODE WxH+X+Y"
+ *       for every change of a CRTC that RandR reports, until ended.
  */
 #include <xcb/present.h>
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <stdio.h>
@@ -225,6 +229,34 @@ static void watch_root(void)
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
 }
 
+static int randr_watch(void)
+{
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!randr || !randr->present) {
+        fprintf(stderr, "x11_probe: no RandR\n");
+        return 2;
+    }
+    free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), NULL));
+    xcb_randr_select_input(c, screen->root, XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+    printf("ready\n");
+    fflush(stdout);
+    xcb_generic_event_t *event;
+    while ((event = xcb_wait_for_event(c))) {
+        if ((event->response_type & 0x7f) == randr->first_event + XCB_RANDR_NOTIFY) {
+            const xcb_randr_notify_event_t *notify = (const xcb_randr_notify_event_t *)event;
+            if (notify->subCode == XCB_RANDR_NOTIFY_CRTC_CHANGE) {
+                const xcb_randr_crtc_change_t *crtc = &notify->u.cc;
+                printf("crtc 0x%x 0x%x %ux%u+%d+%d\n", crtc->crtc, crtc->mode, crtc->width, crtc->height, crtc->x,
+                       crtc->y);
+                fflush(stdout);
+            }
+        }
+        free(event);
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     int number = 0;
@@ -241,6 +273,8 @@ int main(int argc, char **argv)
 
     if (strcmp(command, "present-watch") == 0 && argc == 4)
         return present_watch(atof(argv[2]), parse_window(argv[3]));
+    if (strcmp(command, "randr-watch") == 0 && argc == 2)
+        return randr_watch();
     if (strcmp(command, "grab") == 0 && argc == 2)
         return grab_keyboard();
     if (strcmp(command, "hold-grab") == 0 && argc == 3) {

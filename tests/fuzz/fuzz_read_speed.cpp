@@ -1,6 +1,7 @@
 // Reading the speed from an arbitrary file never fails and agrees with the
 // text the file holds.
 #include "FuzzConfig.h"
+#include "platform/ini/DurableFile.h"
 #include "platform/ini/IniText.h"
 #include "settings/Settings.h"
 
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t speed = settings::ReadSpeed();
 
     auto text = platform::profile::findValue(contents, "Config", "Speed");
-    if (!text && speed != settings::DefaultSpeed)
+    if ((!text || size > platform::MaxFileSize) && speed != settings::DefaultSpeed)
         std::abort();
     if (text && text->size() > platform::profile::MaxValueLength)
         std::abort();

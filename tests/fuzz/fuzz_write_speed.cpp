@@ -1,6 +1,8 @@
 // Writing the speed into an arbitrary file: the value written reads back,
 // and every other key of every section reads as it did before.
 #include "FuzzConfig.h"
+#include "platform/app/Exception.h"
+#include "platform/ini/DurableFile.h"
 #include "platform/ini/IniText.h"
 #include "settings/Settings.h"
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -62,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&value, data, 4);
     std::string before(reinterpret_cast<const char*>(data) + 4, size - 4);
     putSettingsFile(before);
+
+    // A file too large to be settings is refused, and left as it was.
+    if (before.size() > platform::MaxFileSize) {
+        try {
+            settings::WriteSpeed(value);
+        } catch (const platform::Exception&) {
+            std::ifstream in(fuzzSettingsFile(), std::ios::binary);
+            if (std::string(std::istreambuf_iterator<char>(in), {}) != before)
+                std::abort();
+            return 0;
+        }
+        std::abort();
+    }
 
     settings::WriteSpeed(value);
     if (settings::ReadSpeed() != value)
