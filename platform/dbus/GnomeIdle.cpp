@@ -73,8 +73,10 @@ public:
 
     void simulateActivity() override
     {
-        // Only a GNOME started for debugging resets its idle time on
-        // request; the daemon then counts on from the request itself.
+        // On GNOME the applications' SimulateUserActivity goes to GNOME's
+        // own org.freedesktop.ScreenSaver and seldom reaches the daemon.
+        // Only a mutter started for debugging (MUTTER_DEBUG_RESET_IDLETIME=1)
+        // takes ResetIdletime; any other refuses it, and nothing changes.
         sd_bus_call_method(m_connection->bus, monitorName, monitorPath, monitorInterface, "ResetIdletime", nullptr,
             nullptr, "");
     }
