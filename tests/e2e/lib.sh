@@ -49,7 +49,7 @@ declare -A E2E_PACKAGE_OF=(
     [matchbox-window-manager]=matchbox-window-manager [xautolock]=xautolock [cpack]=cmake
     [dpkg-deb]=dpkg [lintian]=lintian [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
     [setpriv]=util-linux [dbus-daemon]=dbus-daemon [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
-    [mutter]=mutter
+    [dbus-monitor]=dbus-bin [mutter]=mutter [busctl]=systemd [xset]=x11-xserver-utils
 )
 require() {
     local tool missing=()
@@ -100,6 +100,9 @@ run_case() {
 # without asking whose it is: the program may run as another user than the
 # script (nobody, or a user id that no account holds under wayland.sh), and
 # dbus-daemon turns away a user id that no account holds, even its own.
+# It takes the usual EXTERNAL too, for sd-bus's clients (the idle daemon,
+# busctl), which offer nothing else; libdbus's go on to ANONYMOUS where
+# EXTERNAL is refused them.
 start_session_bus() {
     require dbus-daemon
     local config="$E2E_TMP/session-bus.conf" address="$E2E_TMP/session-bus.address"
@@ -109,6 +112,7 @@ start_session_bus() {
 <busconfig>
   <type>session</type>
   <listen>unix:path=$E2E_TMP/session-bus</listen>
+  <auth>EXTERNAL</auth>
   <auth>ANONYMOUS</auth>
   <allow_anonymous/>
   <policy context="default">

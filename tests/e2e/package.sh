@@ -20,17 +20,43 @@ setup() {
 
 case_the_package_holds_what_a_user_needs_and_nothing_else() {
     local wanted unexpected
-    for wanted in ./usr/bin/vantaline ./usr/share/applications/vantaline.desktop \
+    for wanted in ./usr/bin/vantaline ./usr/bin/vantaline-idle ./usr/share/applications/vantaline.desktop \
         ./usr/share/icons/hicolor/128x128/apps/vantaline.png ./usr/share/man/man1/vantaline.1.gz \
         ./usr/libexec/vantaline/screen-guardian ./usr/share/doc/vantaline/copyright \
-        ./usr/share/doc/vantaline/changelog.gz; do
+        ./usr/share/doc/vantaline/changelog.gz ./usr/share/man/man1/vantaline-idle.1.gz \
+        ./usr/lib/systemd/user/vantaline-idle.service ./etc/xdg/autostart/vantaline-idle.desktop; do
         grep -qx "$wanted" <<<"$FILES" || fail "the package lacks $wanted"
     done
-    unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e "^$MODULE\$" -e '^./usr/share/applications/vantaline.desktop$' \
+    unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e '^./usr/bin/vantaline-idle$' -e "^$MODULE\$" \
+        -e '^./usr/share/applications/vantaline.desktop$' \
         -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1.gz$' \
         -e '^./usr/libexec/vantaline/screen-guardian$' -e '^./usr/share/doc/vantaline/copyright$' \
-        -e '^./usr/share/doc/vantaline/changelog.gz$' <<<"$FILES") || :
+        -e '^./usr/share/doc/vantaline/changelog.gz$' -e '^./usr/share/man/man1/vantaline-idle.1.gz$' \
+        -e '^./usr/lib/systemd/user/vantaline-idle.service$' -e '^./etc/xdg/autostart/vantaline-idle.desktop$' \
+        <<<"$FILES") || :
     [ -z "$unexpected" ] || fail "the package holds files it should not: $unexpected"
+}
+
+# The idle daemon starts with the session: a systemd user unit for
+# sessions that run graphical-session.target, and an autostart entry for
+# desktops that start those.
+case_the_idle_daemon_starts_with_the_session() {
+    local unit="$root/usr/lib/systemd/user/vantaline-idle.service" entry="$root/etc/xdg/autostart/vantaline-idle.desktop" line
+    for line in "ExecStart=/usr/bin/vantaline-idle" "PartOf=graphical-session.target" "After=graphical-session.target" \
+        "WantedBy=graphical-session.target" "ConditionUser=!@system" "Restart=on-failure"; do
+        grep -qxF "$line" "$unit" || fail "the unit lacks $line: $(cat "$unit")"
+    done
+    if command -v systemd-analyze >/dev/null; then
+        # A user manager is not to be had in a test, and the unit names the
+        # daemon where the package puts it: a copy that names the unpacked
+        # one is checked as the system manager would read it.
+        mkdir "$E2E_TMP/unit"
+        sed "s|^ExecStart=/usr/bin/|ExecStart=$root/usr/bin/|" "$unit" >"$E2E_TMP/unit/vantaline-idle.service"
+        systemd-analyze verify --man=no "$E2E_TMP/unit/vantaline-idle.service" >"$E2E_TMP/verify.out" 2>&1 ||
+            fail "systemd-analyze finds fault with the unit: $(cat "$E2E_TMP/verify.out")"
+    fi
+    grep -qx "Exec=vantaline-idle" "$entry" || fail "the autostart entry does not run vantaline-idle: $(cat "$entry")"
+    grep -qx "Type=Application" "$entry" || fail "the autostart entry is no application: $(cat "$entry")"
 }
 
 # lintian, Debian's own check of a package, finds no error in it.
@@ -45,7 +71,7 @@ case_lintian_finds_no_error_in_the_package() {
 case_the_package_depends_on_what_it_runs_with() {
     local depends wanted
     depends=$(dpkg-deb -f "$DEB" Depends)
-    for wanted in libxcb-present0 libxcb-randr0 libwayland-client0 libxkbcommon0 libqt6widgets6 fonts-liberation2; do
+    for wanted in libxcb-present0 libxcb-randr0 libxcb-screensaver0 libsystemd0 libwayland-client0 libxkbcommon0 libqt6widgets6 fonts-liberation2; do
         grep -q "$wanted" <<<"$depends" || fail "the package does not depend on $wanted: $depends"
     done
 }
@@ -86,6 +112,37 @@ case_cmake_install_gives_a_dialog_with_its_own_module() {
     installed=$(find "$prefix" -name vantaline-dialog.so)
     [ -n "$installed" ] || fail "cmake --install put no dialog module under $prefix"
     expect_installed_dialog "$prefix/bin/vantaline" "$(realpath "$installed")"
+}
+
+# The idle daemon of an installed tree runs the saver installed beside it,
+# not the build tree's.
+expect_installed_daemon_runs() {
+    local daemon=$1 saver
+    "${PROGRAM[@]}" "$daemon" --timeout 1 2>"$E2E_TMP/idle.err" &
+    local pid=$!
+    E2E_PIDS+=("$pid")
+    wait_until 10 saver_child_of "$pid" || fail "$daemon started no saver: $(cat "$E2E_TMP/idle.err")"
+    saver=$(pgrep -P "$pid" -x vantaline)
+    [ "$(readlink "/proc/$saver/exe")" = "$(realpath "$(dirname "$daemon")")/vantaline" ] ||
+        fail "$daemon ran $(readlink "/proc/$saver/exe")"
+    kill -TERM "$pid"
+    expect_ends "$pid" "SIGTERM to $daemon" 5 "$E2E_TMP/idle.err"
+}
+saver_child_of() {
+    pgrep -P "$1" -x vantaline >/dev/null
+}
+
+case_the_unpacked_idle_daemon_runs_the_unpacked_saver() {
+    start_xvfb 640x480x16
+    expect_installed_daemon_runs "$root/usr/bin/vantaline-idle"
+}
+
+case_cmake_install_puts_the_idle_daemon_beside_the_saver() {
+    local prefix="$E2E_TMP/prefix"
+    start_xvfb 640x480x16
+    cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
+        fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+    expect_installed_daemon_runs "$prefix/bin/vantaline-idle"
 }
 
 # On a server with real modes, the unpacked saver killed outright: its own

@@ -1,0 +1,202 @@
+#include "idle/Daemon.h"
+
+#include "idle/IdleSource.h"
+#include "idle/Status.h"
+#include "platform/app/EndSignals.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iostream>
+#include <poll.h>
+
+namespace idle {
+
+namespace {
+
+// poll()'s timeout for the earlier of two times to wake at, rounded up so
+// that nothing is woken just before its time.
+int millisecondsUntil(std::optional<TimePoint> when, std::optional<TimePoint> other)
+{
+    if (!when || (other && *other < *when))
+        when = other;
+    if (!when)
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*when - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+} // namespace
+
+Daemon::Daemon(IdleSource& source, std::string sourceName, std::chrono::seconds timeout, SaverProcess& saver, Bus* bus)
+    : m_source(source)
+    , m_sourceName(std::move(sourceName))
+    , m_saver(saver)
+    , m_bus(bus)
+    , m_cycle(timeout)
+{
+}
+
+int Daemon::run()
+{
+    std::vector<IdleEvent> events;
+    enum { EndSignal, Source, Saver, SessionBus, Count };
+    pollfd watched[Count] = {
+        { platform::endSignalDescriptor(), POLLIN, 0 },
+        { m_source.descriptor(), POLLIN, 0 },
+        { -1, POLLIN, 0 },
+        { -1, 0, 0 },
+    };
+    if (m_bus)
+        m_bus->serve(*this);
+    // The source and the bus may hold messages already, read with the
+    // replies at the start.
+    bool sourceReady = true;
+    bool busReady = m_bus != nullptr;
+    for (;;) {
+        if (sourceReady) {
+            events.clear();
+            const bool alive = m_source.dispatch(events);
+            for (IdleEvent event : events) {
+                const TimePoint now = Clock::now();
+                carryOut(event == IdleEvent::Idle ? m_cycle.idleBegan(now, m_source.counts()) : m_cycle.activity(now));
+            }
+            if (!alive) {
+                std::cerr << "vantaline-idle: the connection to the desktop was lost\n";
+                return 1;
+            }
+        }
+        if (busReady && !m_bus->process()) {
+            std::cerr << "vantaline-idle: the connection to the session bus was lost\n";
+            return 1;
+        }
+        watched[Saver].fd = m_saver.descriptor();
+        if (m_bus) {
+            watched[SessionBus].fd = m_bus->descriptor();
+            watched[SessionBus].events = m_bus->events();
+        }
+        for (pollfd& entry : watched)
+            entry.revents = 0;
+        const int timeout = millisecondsUntil(m_wakeAt, m_bus ? m_bus->deadline() : std::nullopt);
+        if (::poll(watched, Count, timeout) < 0 && errno != EINTR) {
+            std::cerr << "vantaline-idle: poll failed\n";
+            return 1;
+        }
+        if (watched[EndSignal].revents & POLLIN) {
+            platform::takeEndSignal();
+            // The saver goes first, while the desktop is still as it left it.
+            if (m_saver.running())
+                m_saver.stop(std::chrono::seconds(5));
+            return 0;
+        }
+        if (watched[Saver].fd >= 0 && watched[Saver].revents)
+            saverEnded(m_saver.reap());
+        if (m_wakeAt && Clock::now() >= *m_wakeAt)
+            carryOut(m_cycle.timerFired(Clock::now()));
+        sourceReady = watched[Source].revents != 0;
+        // The bus is processed whenever poll() returns: its deadline may
+        // have passed, and sd-bus reads ahead into its own queue.
+        busReady = m_bus != nullptr;
+    }
+}
+
+void Daemon::carryOut(const Decision& decision)
+{
+    m_wakeAt = decision.wakeAt;
+    if (!decision.startSaver)
+        return;
+    std::string why;
+    if (!m_saver.start(why)) {
+        std::cerr << "vantaline-idle: the saver cannot start: " << why
+                  << "; it is tried again after the next idle time\n";
+        carryOut(m_cycle.saverEnded(Clock::now()));
+        return;
+    }
+    m_saverSince = Clock::now();
+    if (m_bus)
+        m_bus->saverActiveChanged(true);
+}
+
+void Daemon::saverEnded(const SaverEnd& end)
+{
+    if (std::optional<std::string> failure = saverFailure(end))
+        std::cerr << "vantaline-idle: " << *failure << '\n';
+    if (m_bus)
+        m_bus->saverActiveChanged(false);
+    carryOut(m_cycle.saverEnded(Clock::now()));
+}
+
+void Daemon::inhibitsChanged()
+{
+    carryOut(m_cycle.setInhibited(m_inhibits.held(), Clock::now()));
+}
+
+std::uint32_t Daemon::inhibit(const std::string& caller, const std::string& application, const std::string& reason)
+{
+    const std::uint32_t cookie = m_inhibits.add(caller, application, reason, std::chrono::system_clock::now());
+    inhibitsChanged();
+    return cookie;
+}
+
+bool Daemon::uninhibit(const std::string& caller, std::uint32_t cookie)
+{
+    const bool released = m_inhibits.release(cookie, caller);
+    inhibitsChanged();
+    return released;
+}
+
+void Daemon::callerGone(const std::string& caller)
+{
+    if (m_inhibits.releaseCaller(caller) > 0)
+        inhibitsChanged();
+}
+
+bool Daemon::pause()
+{
+    const bool paused = m_inhibits.pause(std::chrono::system_clock::now());
+    inhibitsChanged();
+    return paused;
+}
+
+bool Daemon::resume()
+{
+    const bool resumed = m_inhibits.resume();
+    inhibitsChanged();
+    return resumed;
+}
+
+std::string Daemon::status()
+{
+    return statusText(m_sourceName, m_cycle.timeout(), m_cycle.state(), m_inhibits);
+}
+
+bool Daemon::saverActive()
+{
+    return m_saver.running();
+}
+
+std::uint32_t Daemon::saverActiveSeconds()
+{
+    if (!m_saver.running())
+        return 0;
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_saverSince).count());
+}
+
+void Daemon::simulateUserActivity()
+{
+    m_source.simulateActivity();
+}
+
+void Daemon::desktopInhibits(const std::string& holder, const std::string& service, const std::string& reason, bool held)
+{
+    const bool had = std::any_of(m_inhibits.list().begin(), m_inhibits.list().end(),
+        [&](const Inhibit& inhibit) { return inhibit.caller == holder; });
+    if (held == had)
+        return;
+    if (held)
+        m_inhibits.add(holder, service, reason, std::chrono::system_clock::now());
+    else
+        m_inhibits.releaseCaller(holder);
+    inhibitsChanged();
+}
+
+} // namespace idle

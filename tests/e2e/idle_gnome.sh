@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The idle daemon under GNOME's compositor (mutter, headless, on a session
+# bus of the test's own): it takes GNOME's idle monitor, starts the saver
+# after the idle time, and after input waits a whole idle time again.
+# Input is mutter's own debugging reset of the idle time
+# (MUTTER_DEBUG_RESET_IDLETIME=1, ResetIdletime), which its idle monitor
+# takes as the user's. One behaviour a run: idle_gnome.sh CASE.
+source "$(dirname "$0")/lib.sh"
+# The session bus checks its clients' accounts by name.
+# shellcheck disable=SC2034 # for wayland.sh
+WL_ACCOUNT=1
+source "$(dirname "$0")/wayland.sh"
+source "$(dirname "$0")/idle_helpers.sh"
+require mutter dbus-daemon busctl
+
+install -m 0755 "$(idle_binary)" "$WL_BIN/vantaline-idle"
+
+# Starts the user's session bus and mutter on it; sets WL_BUS.
+start_gnome() {
+    spawn_as_user "$E2E_TMP/bus.out" dbus-daemon --session --nofork --nopidfile --print-address
+    wl_wait 10 test -s "$E2E_TMP/bus.out" || fail "the session bus did not start: $(cat "$E2E_TMP/bus.out")"
+    WL_BUS=$(head -n 1 "$E2E_TMP/bus.out")
+    WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS MUTTER_DEBUG_RESET_IDLETIME=1" \
+        spawn_as_user "$E2E_TMP/mutter.log" mutter --headless --wayland --no-x11 --virtual-monitor 640x480
+    wl_wait 20 idle_monitor_up || fail "mutter's idle monitor did not come up: $(tail -n 20 "$E2E_TMP/mutter.log")"
+    export WAYLAND_DISPLAY=wayland-0
+}
+on_bus() {
+    WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS" as_user "$@"
+}
+idle_monitor_up() {
+    on_bus busctl --user status org.gnome.Mutter.IdleMonitor >/dev/null 2>&1
+}
+reset_idletime() {
+    on_bus busctl --user call org.gnome.Mutter.IdleMonitor /org/gnome/Mutter/IdleMonitor/Core \
+        org.gnome.Mutter.IdleMonitor ResetIdletime || fail "ResetIdletime failed"
+}
+
+wait_for_gnome_daemon_saver() {
+    wl_wait "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"
+    SAVER_PID=$(daemon_saver_pid)
+}
+
+case_on_gnome_the_saver_starts_after_the_idle_time_and_input_restarts_the_count() {
+    local began reset first
+    start_gnome
+    reset_idletime
+    began=$(now_ns)
+    WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS" spawn_as_user "$E2E_TMP/idle.err" vantaline-idle --timeout 2
+    # shellcheck disable=SC2034 # for idle_helpers.sh
+    DAEMON_PID=$SPAWNED
+    wait_for_gnome_daemon_saver 10
+    expect_at_least 2 "$began" "the saver started"
+    grep -q "GNOME's idle monitor" "$E2E_TMP/idle.err" || fail "the daemon did not say it watches GNOME's idle monitor: $(daemon_errors)"
+
+    # The saver ends without input; then input comes a second later. Only
+    # the input starts the count again: the next saver comes a whole idle
+    # time after it, not after the saver's end.
+    first=$SAVER_PID
+    kill -TERM "$first"
+    wl_wait 5 process_gone "$first" || fail "the saver outlived SIGTERM"
+    sleep 1
+    reset_idletime
+    reset=$(now_ns)
+    wait_for_gnome_daemon_saver 10
+    expect_at_least 2 "$reset" "the saver started after the input"
+}
+
+run_case "$@"
