@@ -32,9 +32,24 @@ RestorePlan planRestore(const ScreenConfig& original, const ScreenConfig* saverS
         const CrtcConfig* before = original.crtc(now.crtc);
         const CrtcConfig* saver = saverSet ? saverSet->crtc(now.crtc) : nullptr;
         bool putBack = before && !now.sameAs(*before) && (!saverSet || (saver && now.sameAs(*saver)));
-        if (putBack)
+        if (putBack) {
             plan.crtcs.push_back(*before);
-        layout.push_back(putBack ? *before : now);
+            layout.push_back(*before);
+            continue;
+        }
+        // Moved by someone else meanwhile (a monitor turned on to its left
+        // pushes it along), but still in the saver's mode: the mode is the
+        // saver's and goes back, at the place it was moved to.
+        if (before && saver && now.mode != 0 && now.mode == saver->mode && now.mode != before->mode
+            && now.rotation == saver->rotation && now.outputs == saver->outputs) {
+            CrtcConfig back = *before;
+            back.x = now.x;
+            back.y = now.y;
+            plan.crtcs.push_back(back);
+            layout.push_back(back);
+            continue;
+        }
+        layout.push_back(now);
     }
 
     int width = current.width, height = current.height;

@@ -66,7 +66,8 @@ struct RestorePlan {
 // the saver last set, if it said so (saverSet). A part of the configuration
 // (a CRTC, the screen's size, the primary output) is put back only where it
 // differs from the original and is still as the saver set it: what someone
-// else changed meanwhile stays. Without saverSet, every difference counts as
+// else changed meanwhile stays. A CRTC that someone else only moved, still
+// in the saver's mode, gets its own mode back where it now is. Without saverSet, every difference counts as
 // the saver's, since it can only have died between a change and its notice.
 RestorePlan planRestore(const ScreenConfig& original, const ScreenConfig* saverSet, const ScreenConfig& current);
 

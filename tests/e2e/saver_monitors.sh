@@ -237,6 +237,9 @@ expect_monitor_turned_on_covered() {
         expect_saver_running "run $run, after a monitor came on ($side)"
         xdotool key Shift_L
         expect_saver_ends "a key in run $run"
+        # Its monitor has its own mode back, wherever the new one put it.
+        [ "$(monitor_geometry DUMMY0 | sed 's/+.*//')" = 1024x768 ] ||
+            fail "run $run: after the saver, its monitor is at $(monitor_geometry DUMMY0) ($side)"
         # The next run starts from the one monitor again.
         xrandr --output DUMMY1 --off --output DUMMY0 --mode 1024x768 --pos 0x0 ||
             fail "the monitor could not be laid out again"
