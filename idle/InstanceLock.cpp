@@ -1,5 +1,7 @@
 #include "idle/InstanceLock.h"
 
+#include "platform/app/RuntimeFolder.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -11,9 +13,10 @@ InstanceLock::InstanceLock(const std::filesystem::path& runtimeDirectory)
     if (runtimeDirectory.empty() || !runtimeDirectory.is_absolute())
         return;
     m_path = runtimeDirectory / "vantaline-idle.lock";
-    // Close-on-exec: a saver that held the lock after the daemon died would
-    // keep every later daemon out.
-    m_descriptor = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Close-on-exec (as every file openOwnFile opens): a saver that held
+    // the lock after the daemon died would keep every later daemon out.
+    // Only a regular file of the user's own, never through a link.
+    m_descriptor = platform::openOwnFile(m_path, O_RDWR | O_CREAT);
     if (m_descriptor < 0)
         return;
     if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {

@@ -11,6 +11,7 @@
 #include "platform/guardian/RestorePlan.h"
 #include "platform/x11/DesktopRecord.h"
 #include "platform/x11/Randr.h"
+#include "platform/x11/Xcb.h"
 
 #include <xcb/xcb.h>
 
@@ -34,16 +35,6 @@ struct Connection {
     ~Connection() { xcb_disconnect(connection); }
 };
 
-const xcb_screen_t* screenOf(xcb_connection_t* connection, int number)
-{
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; screens.rem > 0; xcb_screen_next(&screens), ++i) {
-        if (i == number)
-            return screens.data;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int main()
@@ -58,7 +49,7 @@ int main()
         std::fprintf(stderr, "screen-guardian: cannot open the display\n");
         return 1;
     }
-    const xcb_screen_t* screen = screenOf(connection, screenNumber);
+    const xcb_screen_t* screen = platform::x11::screenOf(connection, screenNumber);
     // Without RandR 1.3 there is no configuration this guardian can record;
     // the saver carries on unguarded.
     std::optional<guardian::ScreenConfig> original;

@@ -123,10 +123,7 @@ IdleConnection::IdleConnection()
     m_server->connection = c;
     // The saver the daemon starts must not inherit the daemon's connection.
     ::fcntl(xcb_get_file_descriptor(c), F_SETFD, FD_CLOEXEC);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    m_server->screen = screens.data;
+    m_server->screen = screenOf(c, screenNumber);
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_screensaver_id);
     if (!extension || !extension->present)
         return;

@@ -149,6 +149,7 @@ private:
     ScreenEvents* m_events = nullptr;
     xcb_connection_t* m_connection = nullptr;
     const xcb_screen_t* m_screen = nullptr;
+    int m_screenNumber = 0;
     std::string m_display;
     xcb_key_symbols_t* m_keySymbols = nullptr;
     xcb_generic_event_t* m_kept = nullptr;
@@ -248,17 +249,13 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
     if (!display || !*display)
         throw Exception("The display cannot be opened: no display is available");
     m_display = display;
-    int number = 0;
-    m_connection = xcb_connect(nullptr, &number);
+    m_connection = xcb_connect(nullptr, &m_screenNumber);
     if (const int error = xcb_connection_has_error(m_connection)) {
         xcb_disconnect(m_connection);
         m_connection = nullptr;
         throw Exception(std::string("The display cannot be opened: ") + connectionError(error) + " (" + m_display + ")");
     }
-    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); screens.rem; xcb_screen_next(&screens)) {
-        if (number-- == 0)
-            m_screen = screens.data;
-    }
+    m_screen = screenOf(m_connection, m_screenNumber);
     if (!m_screen)
         throw Exception(std::string("The display cannot be opened: ") + connectionError(XCB_CONN_CLOSED_INVALID_SCREEN));
 
@@ -342,11 +339,7 @@ void X11Screen::internAtoms()
     for (std::size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
     // A compositing manager owns the selection named for its screen.
-    int number = 0;
-    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-         screens.rem && screens.data != m_screen; xcb_screen_next(&screens))
-        ++number;
-    const std::string compositor = "_NET_WM_CM_S" + std::to_string(number);
+    const std::string compositor = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
     const xcb_intern_atom_cookie_t compositorCookie =
         xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(compositor.size()), compositor.c_str());
     for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -1080,13 +1073,7 @@ void recoverDesktop()
         return;
     int number = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &number);
-    const xcb_screen_t* screen = nullptr;
-    if (!xcb_connection_has_error(connection)) {
-        for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem; xcb_screen_next(&screens)) {
-            if (number-- == 0)
-                screen = screens.data;
-        }
-    }
+    const xcb_screen_t* screen = xcb_connection_has_error(connection) ? nullptr : screenOf(connection, number);
     // Without the server there is nothing left to put back: a server
     // started anew has its own configuration.
     putBackLeftRecords(connection, screen, std::move(records));

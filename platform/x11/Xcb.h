@@ -31,6 +31,17 @@ Reply<T> reply(xcb_connection_t* connection, ReplyFunction function, Cookie cook
     return answer;
 }
 
+// The screen of the given number (as xcb_connect gives it), or null.
+inline xcb_screen_t* screenOf(xcb_connection_t* connection, int number)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; screens.rem > 0; xcb_screen_next(&screens), ++i) {
+        if (i == number)
+            return screens.data;
+    }
+    return nullptr;
+}
+
 // "BadMatch (request 140.21)", say: an error as a line of a report.
 std::string errorText(const xcb_generic_error_t& error);
 
