@@ -14,6 +14,10 @@ SourceChoice chooseSource(const SessionFacts& facts)
         return { std::nullopt,
             "the Wayland compositor offers no idle protocol: neither ext_idle_notifier_v1 nor org_kde_kwin_idle" };
     }
+    // A session whose compositor is there but silent is still a Wayland
+    // one, and X11 is no way out of it.
+    if (facts.waylandSilent)
+        return { std::nullopt, "the Wayland compositor does not answer, and X11 is not watched inside a Wayland session" };
     if (facts.x11Display) {
         if (facts.x11ScreenSaver)
             return { Source::X11ScreenSaver, {} };

@@ -26,6 +26,8 @@ struct SessionFacts {
     // An X server answers on DISPLAY, and whether it has MIT-SCREEN-SAVER.
     bool x11Display = false;
     bool x11ScreenSaver = false;
+    // A Wayland compositor took the connection and did not answer in time.
+    bool waylandSilent = false;
 };
 
 struct SourceChoice {

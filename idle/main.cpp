@@ -117,11 +117,14 @@ int main(int argc, char* argv[])
     std::optional<platform::x11::IdleConnection> x11;
     if (!facts.gnomeIdleMonitor) {
         wayland.emplace();
+        if (platform::endSignalWaiting())
+            return 0;
+        facts.waylandSilent = wayland->silent();
         if (wayland->connected()) {
             facts.waylandCompositor = true;
             facts.extIdleNotifier = wayland->offers(platform::wayland::IdleProtocol::ExtIdleNotifier);
             facts.kdeIdle = wayland->offers(platform::wayland::IdleProtocol::KdeIdle);
-        } else {
+        } else if (!facts.waylandSilent) {
             x11.emplace();
             facts.x11Display = x11->connected();
             facts.x11ScreenSaver = x11->hasScreenSaverExtension();

@@ -144,6 +144,9 @@ TEST(IdleSourceChoice, GnomeThenWaylandThenX11AndNeverX11InsideWayland)
         { "X11", { false, false, false, false, true, true }, Source::X11ScreenSaver, "" },
         { "X11 without the extension", { false, false, false, false, true, false }, std::nullopt, "MIT-SCREEN-SAVER" },
         { "nothing", {}, std::nullopt, "no desktop to watch" },
+        // A compositor that took the connection and never answered: its
+        // XWayland's X11 is no way out either.
+        { "a silent compositor", { false, false, false, false, true, true, true }, std::nullopt, "does not answer" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "platform/wayland/WaylandIdle.h"
 
 #include "idle/IdleSource.h"
+#include "platform/wayland/RoundTrip.h"
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "idle-client-protocol.h"
@@ -171,8 +172,12 @@ IdleConnection::IdleConnection()
     m_compositor->display = display;
     m_compositor->registry = wl_display_get_registry(display);
     wl_registry_add_listener(m_compositor->registry, &registryListener, m_compositor.get());
-    if (wl_display_roundtrip(display) < 0)
+    // A compositor that takes the connection and never answers must not
+    // hold the daemon's start for ever.
+    if (roundTrip(display, FirstAnswerMs) != Answer::Given) {
         m_compositor.reset();
+        m_silent = true;
+    }
 }
 
 IdleConnection::~IdleConnection() = default;
@@ -180,6 +185,11 @@ IdleConnection::~IdleConnection() = default;
 bool IdleConnection::connected() const
 {
     return m_compositor != nullptr;
+}
+
+bool IdleConnection::silent() const
+{
+    return m_silent;
 }
 
 bool IdleConnection::offers(IdleProtocol protocol) const

@@ -32,6 +32,9 @@ public:
 
     // Whether a compositor answered, and which idle protocols it offers.
     bool connected() const;
+    // Whether a compositor took the connection but did not answer its
+    // first question in time, or an end signal came while it was asked.
+    bool silent() const;
     bool offers(IdleProtocol protocol) const;
 
     // Watches the first seat for the idle time. Null, with why, if the
@@ -43,6 +46,7 @@ public:
 
 private:
     std::unique_ptr<Compositor> m_compositor;
+    bool m_silent = false;
 };
 
 } // namespace platform::wayland

@@ -12,6 +12,7 @@
 #include "platform/gfx/Palette.h"
 #include "platform/gfx/Stretch.h"
 #include "platform/wayland/KeyboardMap.h"
+#include "platform/wayland/RoundTrip.h"
 #include "platform/wayland/ShmBuffer.h"
 
 #include "keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h"
@@ -39,7 +40,10 @@ namespace platform {
 
 namespace {
 
+using wayland::Answer;
+using wayland::FirstAnswerMs;
 using wayland::KeyboardMap;
+using wayland::roundTrip;
 using wayland::ShmBuffer;
 
 class WaylandScreen;
@@ -48,66 +52,6 @@ class WaylandScreen;
 // configure, the output it put it on) before the saver goes on without.
 // Far more than any compositor takes unless the machine is very busy.
 constexpr int AnswerWaitMs = 5000;
-
-// How long a compositor may take to answer its first question before the
-// saver takes it for none: one that accepts a connection and then never
-// answers must not hold the start up.
-constexpr int FirstAnswerMs = 2000;
-
-int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left
-        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-enum class Answer { Given, None, Ended };
-
-// Asks the compositor for a round trip, the events it brings dispatched,
-// and waits for it at most timeoutMs. An end signal ends the wait at once
-// (Ended), the signal left waiting for whoever ends the program.
-Answer roundTrip(wl_display* display, int timeoutMs)
-{
-    static const wl_callback_listener DoneListener = {
-        .done = [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; },
-    };
-    bool done = false;
-    wl_callback* sync = wl_display_sync(display);
-    wl_callback_add_listener(sync, &DoneListener, &done);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    Answer answer = Answer::None;
-    while (!done) {
-        if (endSignalWaiting()) {
-            answer = Answer::Ended;
-            break;
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN)
-            break;
-        if (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0)
-                break;
-            continue;
-        }
-        const int left = millisecondsLeft(deadline);
-        if (left == 0) {
-            wl_display_cancel_read(display);
-            break;
-        }
-        pollfd watched[2] = { { wl_display_get_fd(display), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
-        if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, left) > 0 && watched[0].revents) {
-            if (wl_display_read_events(display) < 0)
-                break;
-        } else {
-            wl_display_cancel_read(display);
-        }
-        if (wl_display_dispatch_pending(display) < 0)
-            break;
-    }
-    if (done)
-        answer = Answer::Given;
-    wl_callback_destroy(sync);
-    return answer;
-}
 
 // The buffers a frame may be drawn into: two alternate while the compositor
 // releases each in time, a third covers one it holds on to.

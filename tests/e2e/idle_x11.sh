@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/idle_helpers.sh"
 require xset
-require_probe saver_suspend x11_probe
+require_probe saver_suspend x11_probe start_probe
 
 setup() {
     start_xvfb 640x480x16
@@ -142,6 +142,33 @@ case_a_second_copy_says_so_and_ends_with_status_0() {
         fail "the second copy said: $(cat "$E2E_TMP/second.err")"
     server_saver_settings_are "300 0 no no" || fail "the second copy changed the server's settings: $(server_saver_settings)"
     expect_running "$DAEMON_PID" "the first copy ended: $(daemon_errors)"
+}
+
+# A Wayland session whose compositor takes the connection and never answers
+# is still a Wayland session: the daemon says so and fails, within a few
+# seconds, and never watches the X server (XWayland's, in such a session),
+# whose settings stay the user's. An end signal during that wait ends it
+# at once, with status 0.
+case_a_silent_compositor_fails_the_start_and_leaves_x11_alone() {
+    local silent=$XDG_RUNTIME_DIR/wayland-silent ending
+    start_probe listen "$silent" >"$E2E_TMP/silent.log" &
+    E2E_PIDS+=($!)
+    wait_until 5 grep -q listening "$E2E_TMP/silent.log" || fail "the silent socket is not up"
+    for ending in "waits out" SIGTERM; do
+        : >"$E2E_TMP/idle.err"
+        WAYLAND_DISPLAY=$silent start_daemon --timeout 2
+        if [ "$ending" = SIGTERM ]; then
+            wait_until 5 grep -q connected "$E2E_TMP/silent.log" || fail "the daemon never tried the compositor"
+            kill -TERM "$DAEMON_PID"
+            expect_ends "$DAEMON_PID" "SIGTERM while it asked a silent compositor" 1 "$E2E_TMP/idle.err"
+        else
+            expect_ends "$DAEMON_PID" "a silent compositor" 5 "$E2E_TMP/idle.err" 1
+            grep -q "the Wayland compositor does not answer" "$E2E_TMP/idle.err" ||
+                fail "the daemon did not say why: $(daemon_errors)"
+        fi
+        server_saver_settings_are "$USER_SETTINGS" ||
+            fail "the daemon watched the X server ($ending): it has $(server_saver_settings)"
+    done
 }
 
 run_case "$@"
