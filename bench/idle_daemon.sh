@@ -11,9 +11,11 @@ require xset
 export VANTALINE_IDLE=${VANTALINE_IDLE:-$build/vantaline-idle}
 
 # The saver the daemon runs is the one beside it: a copy of the daemon
-# beside a stand-in that notes the time of its start, then runs the saver.
+# (with its X11 module) beside a stand-in that notes the time of its start,
+# then runs the saver.
 mkdir "$E2E_TMP/bin"
 cp "$VANTALINE_IDLE" "$E2E_TMP/bin/vantaline-idle"
+cp "$(dirname "$VANTALINE_IDLE")/vantaline-idle-x11.so" "$E2E_TMP/bin/"
 cat >"$E2E_TMP/bin/vantaline" <<SAVER
 #!/bin/sh
 date +%s%N >>"$E2E_TMP/starts"

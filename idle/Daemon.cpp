@@ -1,12 +1,13 @@
 #include "idle/Daemon.h"
 
+#include "idle/Say.h"
+
 #include "idle/IdleSource.h"
 #include "idle/Status.h"
 #include "platform/app/EndSignals.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <iostream>
 #include <poll.h>
 
 namespace idle {
@@ -61,12 +62,12 @@ int Daemon::run()
                 carryOut(event == IdleEvent::Idle ? m_cycle.idleBegan(now, m_source.counts()) : m_cycle.activity(now));
             }
             if (!alive) {
-                std::cerr << "vantaline-idle: the connection to the desktop was lost\n";
+                say("the connection to the desktop was lost");
                 return 1;
             }
         }
         if (busReady && !m_bus->process()) {
-            std::cerr << "vantaline-idle: the connection to the session bus was lost\n";
+            say("the connection to the session bus was lost");
             return 1;
         }
         watched[Saver].fd = m_saver.descriptor();
@@ -78,7 +79,7 @@ int Daemon::run()
             entry.revents = 0;
         const int timeout = millisecondsUntil(m_wakeAt, m_bus ? m_bus->deadline() : std::nullopt);
         if (::poll(watched, Count, timeout) < 0 && errno != EINTR) {
-            std::cerr << "vantaline-idle: poll failed\n";
+            say("poll failed");
             return 1;
         }
         if (watched[EndSignal].revents & POLLIN) {
@@ -106,8 +107,7 @@ void Daemon::carryOut(const Decision& decision)
         return;
     std::string why;
     if (!m_saver.start(why)) {
-        std::cerr << "vantaline-idle: the saver cannot start: " << why
-                  << "; it is tried again after the next idle time\n";
+        say("the saver cannot start: " + why + "; it is tried again after the next idle time");
         carryOut(m_cycle.saverEnded(Clock::now()));
         return;
     }
@@ -119,7 +119,7 @@ void Daemon::carryOut(const Decision& decision)
 void Daemon::saverEnded(const SaverEnd& end)
 {
     if (std::optional<std::string> failure = saverFailure(end))
-        std::cerr << "vantaline-idle: " << *failure << '\n';
+        say(*failure);
     if (m_bus)
         m_bus->saverActiveChanged(false);
     carryOut(m_cycle.saverEnded(Clock::now()));

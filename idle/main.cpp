@@ -3,6 +3,7 @@
 #include "idle/InstanceLock.h"
 #include "idle/Options.h"
 #include "idle/SaverProcess.h"
+#include "idle/Say.h"
 #include "idle/SourceChoice.h"
 #include "platform/app/EndSignals.h"
 #include "platform/dbus/GnomeIdle.h"
@@ -13,7 +14,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <iostream>
 #include <pthread.h>
 #include <unistd.h>
 #include <vector>
@@ -33,7 +33,7 @@ int idleTime(const idle::Options& options)
     const idle::StoredTimeout stored
         = idle::storedTimeout(value == missing ? std::nullopt : std::optional(value), ini.Path().string());
     if (!stored.warning.empty())
-        std::cerr << "vantaline-idle: " << stored.warning << '\n';
+        idle::say(stored.warning);
     return stored.seconds;
 }
 
@@ -57,21 +57,21 @@ int main(int argc, char* argv[])
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
     const idle::ParsedOptions parsed = idle::parseOptions(arguments);
     if (!parsed.options) {
-        std::cerr << "vantaline-idle: " << parsed.error << '\n';
+        idle::say(parsed.error);
         return 2;
     }
     switch (parsed.options->command) {
     case idle::Command::Run:
         break;
     case idle::Command::Help:
-        std::cout << idle::helpText();
+        idle::print(idle::helpText());
         return 0;
     case idle::Command::Status:
-        return platform::dbus::askDaemon("Status", std::cout, std::cerr);
+        return platform::dbus::askDaemon("Status");
     case idle::Command::Pause:
-        return platform::dbus::askDaemon("Pause", std::cout, std::cerr);
+        return platform::dbus::askDaemon("Pause");
     case idle::Command::Resume:
-        return platform::dbus::askDaemon("Resume", std::cout, std::cerr);
+        return platform::dbus::askDaemon("Resume");
     }
     const std::chrono::seconds timeout(idleTime(*parsed.options));
 
@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
     // there is no session bus, by the lock in the runtime directory.
     std::unique_ptr<platform::dbus::SessionBus> bus = platform::dbus::SessionBus::connect();
     if (bus && !bus->claimDaemonName()) {
-        std::cerr << "vantaline-idle: another copy runs already in this session; this one ends\n";
+        idle::say("another copy runs already in this session; this one ends");
         return 0;
     }
     std::optional<idle::InstanceLock> lock;
@@ -90,21 +90,21 @@ int main(int argc, char* argv[])
         case idle::InstanceLock::Outcome::Held:
             break;
         case idle::InstanceLock::Outcome::HeldElsewhere:
-            std::cerr << "vantaline-idle: another copy runs already"
-                      << (lock->otherPid().empty() ? "" : " (process " + lock->otherPid() + ")") << "; this one ends\n";
+            idle::say("another copy runs already"
+                + (lock->otherPid().empty() ? std::string() : " (process " + lock->otherPid() + ")") + "; this one ends");
             return 0;
         case idle::InstanceLock::Outcome::NoPlace:
-            std::cerr << "vantaline-idle: no lock could be made in XDG_RUNTIME_DIR"
-                      << (lock->path().empty() ? "" : " (" + lock->path().string() + ")")
-                      << ", so a second copy would not notice this one\n";
+            idle::say("no lock could be made in XDG_RUNTIME_DIR"
+                + (lock->path().empty() ? std::string() : " (" + lock->path().string() + ")")
+                + ", so a second copy would not notice this one");
             break;
         }
     }
 
     const std::filesystem::path saverPath = idle::saverBeside(ownExecutable());
     if (saverPath.empty() || ::access(saverPath.c_str(), X_OK) != 0) {
-        std::cerr << "vantaline-idle: the saver is missing: " << saverPath.string()
-                  << " is not there or cannot be run, and the saver is always the one beside vantaline-idle\n";
+        idle::say("the saver is missing: " + saverPath.string()
+            + " is not there or cannot be run, and the saver is always the one beside vantaline-idle");
         return 1;
     }
 
@@ -114,7 +114,7 @@ int main(int argc, char* argv[])
     // The other sources are asked only where GNOME's is not there, so
     // that the daemon keeps no connection it does not use.
     std::optional<platform::wayland::IdleConnection> wayland;
-    std::optional<platform::x11::IdleConnection> x11;
+    std::unique_ptr<platform::x11::IdleConnection> x11;
     if (!facts.gnomeIdleMonitor) {
         wayland.emplace();
         if (platform::endSignalWaiting())
@@ -125,14 +125,19 @@ int main(int argc, char* argv[])
             facts.extIdleNotifier = wayland->offers(platform::wayland::IdleProtocol::ExtIdleNotifier);
             facts.kdeIdle = wayland->offers(platform::wayland::IdleProtocol::KdeIdle);
         } else if (!facts.waylandSilent) {
-            x11.emplace();
+            std::string unloaded;
+            x11 = platform::x11::connectIdle(unloaded);
+            if (!x11) {
+                idle::say(unloaded);
+                return 1;
+            }
             facts.x11Display = x11->connected();
             facts.x11ScreenSaver = x11->hasScreenSaverExtension();
         }
     }
     const idle::SourceChoice choice = idle::chooseSource(facts);
     if (!choice.source) {
-        std::cerr << "vantaline-idle: " << choice.problem << '\n';
+        idle::say(choice.problem);
         return 1;
     }
     std::unique_ptr<idle::IdleSource> source;
@@ -153,11 +158,11 @@ int main(int argc, char* argv[])
         break;
     }
     if (!source) {
-        std::cerr << "vantaline-idle: " << why << '\n';
+        idle::say(why);
         return 1;
     }
-    std::cerr << "vantaline-idle: the idle time comes from " << idle::sourceName(*choice.source) << "; "
-              << timeout.count() << " seconds\n";
+    idle::say("the idle time comes from " + std::string(idle::sourceName(*choice.source)) + "; "
+        + std::to_string(timeout.count()) + " seconds");
 
     // Declared after the source, so that a saver still running goes first,
     // while the server still has the daemon's settings.

@@ -2,6 +2,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Exception.h"
+#include "platform/app/ModulePath.h"
 #include "platform/controls/DialogForm.h"
 
 #include <dlfcn.h>
@@ -21,22 +22,6 @@
 namespace platform {
 
 namespace {
-
-std::string executableDirectory()
-{
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    const std::string whole(path, static_cast<std::size_t>(length));
-    const std::size_t slash = whole.rfind('/');
-    return slash == std::string::npos ? "." : whole.substr(0, slash);
-}
-
-bool readable(const std::string& path)
-{
-    return ::access(path.c_str(), R_OK) == 0;
-}
 
 std::string& modulePath()
 {
@@ -90,11 +75,7 @@ Function moduleFunction(const char* symbol)
 
 std::string installedDialogModule()
 {
-    const std::string directory = executableDirectory();
-    const std::string beside = directory + "/" VANTALINE_DIALOG_MODULE_NAME;
-    if (readable(beside))
-        return beside;
-    return directory + "/" VANTALINE_DIALOG_MODULE_DIR "/" VANTALINE_DIALOG_MODULE_NAME;
+    return platform::findModule(VANTALINE_DIALOG_MODULE_NAME, VANTALINE_DIALOG_MODULE_DIR);
 }
 
 void setDisplayChooser(DisplayChooser chooser)

@@ -1,11 +1,11 @@
 #include "platform/dbus/GnomeIdle.h"
 
 #include "idle/IdleSource.h"
+#include "idle/Say.h"
 
 #include <systemd/sd-bus.h>
 
 #include <cstring>
-#include <iostream>
 #include <vector>
 
 namespace platform::dbus {
@@ -91,8 +91,8 @@ private:
             : sd_bus_call_method(m_connection->bus, monitorName, monitorPath, monitorInterface, method, &error, &reply, "");
         uint32_t id = 0;
         if (result < 0)
-            std::cerr << "vantaline-idle: GNOME's idle monitor refused " << method << ": "
-                      << (error.message ? error.message : std::strerror(-result)) << '\n';
+            idle::say(std::string("GNOME's idle monitor refused ") + method + ": "
+                + (error.message ? error.message : std::strerror(-result)));
         else
             sd_bus_message_read(reply, "u", &id);
         sd_bus_message_unref(reply);

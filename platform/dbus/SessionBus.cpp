@@ -1,10 +1,11 @@
 #include "platform/dbus/SessionBus.h"
 
+#include "idle/Say.h"
+
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <string>
 
@@ -49,10 +50,10 @@ public:
         // without them.
         const int owned = sd_bus_request_name(m_bus, screenSaverName, 0);
         if (owned == -EEXIST)
-            std::cerr << "vantaline-idle: another program answers " << screenSaverName
-                      << "; the inhibits sent there do not reach this daemon\n";
+            idle::say(std::string("another program answers ") + screenSaverName
+                + "; the inhibits sent there do not reach this daemon");
         else if (owned < 0)
-            std::cerr << "vantaline-idle: " << screenSaverName << " cannot be had: " << std::strerror(-owned) << '\n';
+            idle::say(std::string(screenSaverName) + " cannot be had: " + std::strerror(-owned));
         // GNOME and KDE answer org.freedesktop.ScreenSaver themselves, and
         // gather the inhibits sent there in a service of their own: the
         // daemon follows those.
@@ -158,7 +159,7 @@ private:
     void add(int result)
     {
         if (result < 0)
-            std::cerr << "vantaline-idle: an object cannot be put on the bus: " << std::strerror(-result) << '\n';
+            idle::say(std::string("an object cannot be put on the bus: ") + std::strerror(-result));
     }
 
     // Watches the caller until it leaves the bus, however that happens.
@@ -171,7 +172,7 @@ private:
         watch.name = caller;
         if (sd_bus_track_new(m_bus, &watch.track, callerLeft, &watch) < 0
             || sd_bus_track_add_name(watch.track, caller.c_str()) < 0) {
-            std::cerr << "vantaline-idle: " << caller << " cannot be watched; its inhibits stay until it lets go\n";
+            idle::say(caller + " cannot be watched; its inhibits stay until it lets go");
         }
     }
 
@@ -299,11 +300,11 @@ std::unique_ptr<SessionBus> SessionBus::connect()
     return std::make_unique<SdBus>(bus);
 }
 
-int askDaemon(std::string_view method, std::ostream& out, std::ostream& err)
+int askDaemon(std::string_view method)
 {
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0) {
-        err << "vantaline-idle: there is no session bus to find the daemon on\n";
+        idle::say("there is no session bus to find the daemon on");
         return 1;
     }
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -313,18 +314,18 @@ int askDaemon(std::string_view method, std::ostream& out, std::ostream& err)
     int status = 0;
     if (result < 0) {
         if (sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) || sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
-            err << "vantaline-idle: no idle daemon runs in this session\n";
+            idle::say("no idle daemon runs in this session");
         else
-            err << "vantaline-idle: the daemon did not answer: " << (error.message ? error.message : std::strerror(-result)) << '\n';
+            idle::say(std::string("the daemon did not answer: ") + (error.message ? error.message : std::strerror(-result)));
         status = 1;
     } else if (name == "Status") {
         const char* text = nullptr;
         if (sd_bus_message_read(reply, "s", &text) >= 0)
-            out << text;
+            idle::print(text);
     } else {
         int changed = 0;
         if (sd_bus_message_read(reply, "b", &changed) >= 0 && !changed)
-            out << (name == "Pause" ? "vantaline-idle: paused already\n" : "vantaline-idle: it was not paused\n");
+            idle::print(name == "Pause" ? "vantaline-idle: paused already\n" : "vantaline-idle: it was not paused\n");
     }
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);

@@ -3,7 +3,6 @@
 #include "idle/Bus.h"
 
 #include <memory>
-#include <ostream>
 #include <string_view>
 
 namespace platform::dbus {
@@ -23,6 +22,6 @@ public:
 
 // --status, --pause and --resume: asks the running daemon, writes its
 // answer, and gives the exit status (1 where no daemon answers).
-int askDaemon(std::string_view method, std::ostream& out, std::ostream& err);
+int askDaemon(std::string_view method);
 
 } // namespace platform::dbus

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
+#include <cstring>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,13 +84,24 @@ bool writeAll(int fd, std::string_view data)
 mode_t newFileMode()
 {
     mode_t mask = 022;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
-            break;
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        // The whole file is a couple of kilobytes; the Umask line is near
+        // its top.
+        char text[4096];
+        ssize_t got = 0;
+        while (got < static_cast<ssize_t>(sizeof text) - 1) {
+            const ssize_t part = ::read(fd, text + got, sizeof text - 1 - static_cast<std::size_t>(got));
+            if (part < 0 && errno == EINTR)
+                continue;
+            if (part <= 0)
+                break;
+            got += part;
         }
+        ::close(fd);
+        text[got] = '\0';
+        if (const char* line = std::strstr(text, "\nUmask:"))
+            mask = static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8)) & 0777;
     }
     return 0666 & ~mask;
 }

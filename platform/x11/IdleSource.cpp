@@ -1,17 +1,19 @@
 #include "platform/x11/X11Idle.h"
 
 #include "idle/IdleSource.h"
+#include "idle/Say.h"
 #include "platform/x11/Xcb.h"
 
 #include <xcb/screensaver.h>
 
 #include <algorithm>
 #include <fcntl.h>
-#include <iostream>
 
 namespace platform::x11 {
 
-struct IdleConnection::Server {
+namespace {
+
+struct Server {
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
     uint8_t firstEvent = 0;
@@ -24,14 +26,12 @@ struct IdleConnection::Server {
     }
 };
 
-namespace {
-
 // The server's timeout is a signed 16-bit count of seconds.
 constexpr int longestServerTimeout = 32767;
 
 class ScreenSaverSource final : public idle::IdleSource {
 public:
-    ScreenSaverSource(std::unique_ptr<IdleConnection::Server> server, std::chrono::seconds timeout)
+    ScreenSaverSource(std::unique_ptr<Server> server, std::chrono::seconds timeout)
         : m_server(std::move(server))
         , m_counts(std::min<long long>(timeout.count(), longestServerTimeout))
     {
@@ -85,7 +85,7 @@ public:
             case XCB_SCREENSAVER_STATE_DISABLED:
                 // Another program (xset s off) turned the timer off: no
                 // idle word comes until someone sets it again.
-                std::cerr << "vantaline-idle: another program turned the X server's screen saver off\n";
+                idle::say("another program turned the X server's screen saver off");
                 events.push_back(idle::IdleEvent::Active);
                 break;
             default:
@@ -103,51 +103,54 @@ public:
     }
 
 private:
-    std::unique_ptr<IdleConnection::Server> m_server;
+    std::unique_ptr<Server> m_server;
     std::chrono::seconds m_counts;
     xcb_get_screen_saver_reply_t m_old {};
     bool m_haveOld = false;
 };
 
+class ServerConnection final : public IdleConnection {
+public:
+    ServerConnection()
+        : m_server(std::make_unique<Server>())
+    {
+        int screenNumber = 0;
+        xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return;
+        }
+        m_server->connection = c;
+        // The saver the daemon starts must not inherit the daemon's
+        // connection.
+        ::fcntl(xcb_get_file_descriptor(c), F_SETFD, FD_CLOEXEC);
+        m_server->screen = screenOf(c, screenNumber);
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_screensaver_id);
+        if (!extension || !extension->present)
+            return;
+        Reply<xcb_screensaver_query_version_reply_t> version = reply<xcb_screensaver_query_version_reply_t>(
+            c, xcb_screensaver_query_version_reply, xcb_screensaver_query_version(c, 1, 1));
+        m_server->firstEvent = extension->first_event;
+        m_server->extension = version != nullptr;
+    }
+
+    bool connected() const override { return m_server && m_server->connection && m_server->screen; }
+    bool hasScreenSaverExtension() const override { return connected() && m_server->extension; }
+
+    std::unique_ptr<idle::IdleSource> startSource(std::chrono::seconds timeout) override
+    {
+        return std::make_unique<ScreenSaverSource>(std::move(m_server), timeout);
+    }
+
+private:
+    std::unique_ptr<Server> m_server;
+};
+
 } // namespace
 
-IdleConnection::IdleConnection()
-    : m_server(std::make_unique<Server>())
-{
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return;
-    }
-    m_server->connection = c;
-    // The saver the daemon starts must not inherit the daemon's connection.
-    ::fcntl(xcb_get_file_descriptor(c), F_SETFD, FD_CLOEXEC);
-    m_server->screen = screenOf(c, screenNumber);
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_screensaver_id);
-    if (!extension || !extension->present)
-        return;
-    Reply<xcb_screensaver_query_version_reply_t> version = reply<xcb_screensaver_query_version_reply_t>(
-        c, xcb_screensaver_query_version_reply, xcb_screensaver_query_version(c, 1, 1));
-    m_server->firstEvent = extension->first_event;
-    m_server->extension = version != nullptr;
-}
-
-IdleConnection::~IdleConnection() = default;
-
-bool IdleConnection::connected() const
-{
-    return m_server && m_server->connection && m_server->screen;
-}
-
-bool IdleConnection::hasScreenSaverExtension() const
-{
-    return connected() && m_server->extension;
-}
-
-std::unique_ptr<idle::IdleSource> IdleConnection::startSource(std::chrono::seconds timeout)
-{
-    return std::make_unique<ScreenSaverSource>(std::move(m_server), timeout);
-}
-
 } // namespace platform::x11
+
+extern "C" __attribute__((visibility("default"))) platform::x11::IdleConnection* vantaline_x11_idle()
+{
+    return new platform::x11::ServerConnection();
+}

@@ -70,4 +70,21 @@ case_a_missing_saver_is_named_at_the_start() {
     server_saver_settings_are "$before" || fail "the server's settings changed to $(server_saver_settings)"
 }
 
+# An installation that lacks the X11 source's module fails on an X desktop
+# with a message that names it, and leaves the server alone.
+case_a_missing_x11_module_is_named_at_the_start() {
+    local status=0 before
+    start_xvfb 640x480x16
+    use_temp_config
+    before=$(server_saver_settings)
+    mkdir "$E2E_TMP/bin"
+    cp "$(idle_binary)" "$E2E_TMP/bin/vantaline-idle"
+    cp "$(vantaline_binary)" "$E2E_TMP/bin/vantaline"
+    env -u WAYLAND_DISPLAY "$E2E_TMP/bin/vantaline-idle" --timeout 1 2>"$E2E_TMP/err" || status=$?
+    [ "$status" -eq 1 ] || fail "it ended with status $status: $(cat "$E2E_TMP/err")"
+    grep -qF "the X11 idle source cannot be loaded: " "$E2E_TMP/err" || fail "it said: $(cat "$E2E_TMP/err")"
+    grep -qF "vantaline-idle-x11.so" "$E2E_TMP/err" || fail "it did not name the module: $(cat "$E2E_TMP/err")"
+    server_saver_settings_are "$before" || fail "the server's settings changed to $(server_saver_settings)"
+}
+
 run_case "$@"

@@ -15,6 +15,7 @@ setup() {
     [ -n "$DEB" ] && [ -d "$root" ] || fail "no package in $package: the test e2e.package.made makes it"
     FILES=$(dpkg-deb -c "$DEB" | awk '{ print $NF }')
     MODULE=$(grep -x '\./usr/lib/.*vantaline/vantaline-dialog\.so' <<<"$FILES") || fail "the package lacks the dialog's module: $FILES"
+    IDLE_MODULE=$(grep -x '\./usr/lib/.*vantaline/vantaline-idle-x11\.so' <<<"$FILES") || fail "the package lacks the idle daemon's X11 module: $FILES"
     use_temp_config
 }
 
@@ -27,7 +28,7 @@ case_the_package_holds_what_a_user_needs_and_nothing_else() {
         ./usr/lib/systemd/user/vantaline-idle.service ./etc/xdg/autostart/vantaline-idle.desktop; do
         grep -qx "$wanted" <<<"$FILES" || fail "the package lacks $wanted"
     done
-    unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e '^./usr/bin/vantaline-idle$' -e "^$MODULE\$" \
+    unexpected=$(grep -v -e '/$' -e '^./usr/bin/vantaline$' -e '^./usr/bin/vantaline-idle$' -e "^$MODULE\$" -e "^$IDLE_MODULE\$" \
         -e '^./usr/share/applications/vantaline.desktop$' \
         -e '^./usr/share/icons/hicolor/128x128/apps/vantaline.png$' -e '^./usr/share/man/man1/vantaline.1.gz$' \
         -e '^./usr/libexec/vantaline/screen-guardian$' -e '^./usr/share/doc/vantaline/copyright$' \
