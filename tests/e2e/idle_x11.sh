@@ -151,11 +151,13 @@ case_a_second_copy_says_so_and_ends_with_status_0() {
 # at once, with status 0.
 case_a_silent_compositor_fails_the_start_and_leaves_x11_alone() {
     local silent=$XDG_RUNTIME_DIR/wayland-silent ending
-    start_probe listen "$silent" >"$E2E_TMP/silent.log" &
+    # Appended to, so that each round can empty it.
+    start_probe listen "$silent" >>"$E2E_TMP/silent.log" &
     E2E_PIDS+=($!)
     wait_until 5 grep -q listening "$E2E_TMP/silent.log" || fail "the silent socket is not up"
     for ending in "waits out" SIGTERM; do
         : >"$E2E_TMP/idle.err"
+        : >"$E2E_TMP/silent.log"
         WAYLAND_DISPLAY=$silent start_daemon --timeout 2
         if [ "$ending" = SIGTERM ]; then
             wait_until 5 grep -q connected "$E2E_TMP/silent.log" || fail "the daemon never tried the compositor"
