@@ -143,6 +143,7 @@ private:
     void restackNow();
     bool compositorRuns();
     void giveBack();
+    std::optional<std::pair<std::int16_t, std::int16_t>> pointerPosition();
     void lost();
     std::optional<int> ownTimeout() const;
 
@@ -209,6 +210,10 @@ private:
     std::optional<ScreenConfig> m_original;
     ScreenConfig m_set;
     bool m_changed = false;
+    // Where the pointer was before the first change: a smaller mode pushes
+    // it onto what is left of the monitors, and some window managers move
+    // it again when the mode comes back.
+    std::optional<std::pair<std::int16_t, std::int16_t>> m_pointerBefore;
     guardian::Id m_crtc = 0;
     guardian::Id m_output = 0;
     std::vector<RandrMode> m_modes;
@@ -572,8 +577,10 @@ bool X11Screen::enterFullScreen(const DisplayMode& wanted)
         // A saver told to end meanwhile changes nothing at all.
         m_guardian.waitReady(1000, endSignalDescriptor());
         haltIfEndSignalled();
-        if (!m_original)
+        if (!m_original) {
             m_original = *current;
+            m_pointerBefore = pointerPosition();
+        }
         const ScreenConfig target = withMode(*current, m_crtc, mode->id, static_cast<unsigned>(wanted.width),
                                              static_cast<unsigned>(wanted.height));
         // Recorded first, for when the saver and its guardian both die.
@@ -659,8 +666,20 @@ void X11Screen::giveBack()
     std::string why;
     if (!m_lost && !putBack(m_connection, *m_screen, *m_original, &m_set, &why))
         reportCause("the desktop's mode cannot be put back: " + why);
+    else if (!m_lost && m_pointerBefore)
+        xcb_warp_pointer(m_connection, XCB_NONE, m_screen->root, 0, 0, 0, 0, m_pointerBefore->first,
+            m_pointerBefore->second);
     if (m_record)
         m_record->remove();
+}
+
+std::optional<std::pair<std::int16_t, std::int16_t>> X11Screen::pointerPosition()
+{
+    Reply<xcb_query_pointer_reply_t> pointer
+        = reply<xcb_query_pointer_reply_t>(m_connection, xcb_query_pointer_reply, xcb_query_pointer(m_connection, m_screen->root));
+    if (!pointer || !pointer->same_screen)
+        return std::nullopt;
+    return std::pair { pointer->root_x, pointer->root_y };
 }
 
 // Takes the keyboard and the pointer for the window, shown black at its

@@ -76,6 +76,28 @@ case_the_screen_keeps_its_size_and_a_window_its_place_through_a_run() {
     expect_no_saver_errors
 }
 
+# The pointer is where the user left it once the saver is gone: the 640x480
+# mode pushes a pointer beyond it onto what is left of the monitor, and the
+# desktop's mode coming back does not bring it back by itself.
+case_the_pointer_comes_back_where_it_was() {
+    local row x y round
+    start_xorg_dummy 1024x768 800x600 640x480
+    use_temp_config
+    start_wm
+    for row in "1000 700" "300 200" "1023 0"; do
+        read -r x y <<<"$row"
+        for round in 1 2; do
+            move_pointer "$x" "$y"
+            start_saver
+            xdotool key Shift_L
+            expect_saver_ends "a key"
+            pointer_at "$x" "$y" ||
+                fail "the pointer left at $x,$y is at $(xdotool getmouselocation) after run $round"
+        done
+    done
+    expect_no_saver_errors
+}
+
 # Nothing large enough: the error box, the mode untouched, and the window
 # still ends with a key once the box is dismissed, with the failure's
 # status: a launcher must not take the run for a good one.
