@@ -43,12 +43,6 @@ void holdEndSignals()
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void releaseEndSignals()
-{
-    sigset_t set = endSignals();
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
 int endSignalDescriptor()
 {
     static const int descriptor = [] {

@@ -2,18 +2,15 @@
 
 namespace platform {
 
-// SIGTERM, SIGINT and SIGHUP end the program cleanly, with status 0, once a
-// toolkit has taken them over; until then their default action would end
-// it with a failure status. The program holds them from its start
-// (holdEndSignals) and the toolkit lets them through once its own handlers
-// are in place (releaseEndSignals): one that came meanwhile is then handled
-// as if it had come just now. Signals that were ignored at the start stay
-// ignored throughout; neither call touches them.
+// SIGTERM, SIGINT and SIGHUP end the program cleanly, with status 0. The
+// program holds them from its start (holdEndSignals), before any thread
+// exists, so that no thread of a toolkit's ever takes one; they are then
+// taken from a descriptor that every wait watches. Signals that were
+// ignored at the start stay ignored throughout.
 void holdEndSignals();
-void releaseEndSignals();
 
-// For a toolkit that waits with poll(): a descriptor that becomes readable
-// when an end signal has come. The signals stay held, so one that comes
+// For every wait of the program: a descriptor that becomes readable when
+// an end signal has come. The signals stay held, so one that comes
 // waits there, interrupting nothing, until takeEndSignal takes it; those
 // ignored at the start are not watched. Made at the first call; -1 if it
 // cannot be made.

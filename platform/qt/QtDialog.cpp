@@ -19,11 +19,7 @@
 
 #include <algorithm>
 #include <type_traits>
-#include <cerrno>
 #include <cstdlib>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -86,59 +82,27 @@ private:
 };
 
 // SIGTERM, SIGINT and SIGHUP while the dialog runs ask the main window to
-// close, as a close box would, also while an error box is open. The handler only writes to a pipe; the loop
-// sees the pipe become readable and does the rest.
+// close, as a close box would, also while an error box is open. The
+// signals stay held from the program's start, so Qt's own threads never
+// take one: the loop watches the program's one end-signal descriptor, as
+// the saver's back-ends do, and takes the signal from there.
 class TerminationSignals {
 public:
     TerminationSignals()
     {
-        if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-            m_pipe[0] = m_pipe[1] = -1;
+        const int descriptor = endSignalDescriptor();
+        if (descriptor < 0)
             return;
-        }
-        s_writeEnd = m_pipe[1];
-        m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { closeMainWindow(); });
-        struct sigaction action = {};
-        action.sa_handler = &TerminationSignals::handle;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (std::size_t i = 0; i < std::size(Signals); ++i)
-            ::sigaction(Signals[i], &action, &m_previous[i]);
+        m_notifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] {
+            if (takeEndSignal())
+                closeMainWindow();
+        });
     }
-
-    ~TerminationSignals()
-    {
-        if (m_pipe[0] < 0)
-            return;
-        for (std::size_t i = 0; i < std::size(Signals); ++i)
-            ::sigaction(Signals[i], &m_previous[i], nullptr);
-        m_notifier.reset();
-        s_writeEnd = -1;
-        ::close(m_pipe[0]);
-        ::close(m_pipe[1]);
-    }
-
-    TerminationSignals(const TerminationSignals&) = delete;
-    TerminationSignals& operator=(const TerminationSignals&) = delete;
 
 private:
-    static constexpr int Signals[] = { SIGTERM, SIGINT, SIGHUP };
-
-    static void handle(int)
+    static void closeMainWindow()
     {
-        const int savedErrno = errno;
-        const char byte = 1;
-        if (s_writeEnd >= 0)
-            [[maybe_unused]] auto written = ::write(s_writeEnd, &byte, 1);
-        errno = savedErrno;
-    }
-
-    void closeMainWindow()
-    {
-        char buffer[64];
-        while (::read(m_pipe[0], buffer, sizeof buffer) > 0) {
-        }
         if (!Application)
             return;
         Application->dispatch([] {
@@ -155,10 +119,7 @@ private:
         }
     }
 
-    static inline volatile std::sig_atomic_t s_writeEnd = -1;
-    int m_pipe[2];
     std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previous[std::size(Signals)] = {};
 };
 
 // The dialog's window over Qt: the top-level widget with the controls'
@@ -227,7 +188,6 @@ QtDialogWindow::QtDialogWindow(DialogForm& form)
 
     m_events = std::make_unique<QtEventSource>();
     m_termination = std::make_unique<TerminationSignals>();
-    releaseEndSignals();
 }
 
 } // namespace
