@@ -1,11 +1,17 @@
 #include "FakePlatform.h"
 
+#include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -227,6 +233,136 @@ TEST_F(ApplicationTest, IdleWorkRunsOnlyWhenNoEventIsWaiting)
                            "construct A", "create A", "show A", "event 1", "event 2",
                            "idle", "idle", "close A", "hide A" }));
     EXPECT_EQ(a->events.waits, (std::vector<std::optional<int>> { 50, 50 })) << "the loop sleeps until the idle work is due";
+}
+
+// A toolkit connection for the loop to watch: one end of a pipe, whose
+// bytes it reads when the loop's wait finds them, as events to dispatch.
+struct PipeConnection : platform::WatchedDescriptor {
+    PipeConnection() { EXPECT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0); }
+    ~PipeConnection() override
+    {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    bool prepareWait(pollfd& entry, std::optional<int>& timeoutMs) override
+    {
+        timeouts.push_back(timeoutMs);
+        if (ownDeadline && (!timeoutMs || *ownDeadline < *timeoutMs))
+            timeoutMs = ownDeadline;
+        entry = { ends[0], POLLIN, 0 };
+        return true;
+    }
+    void waited(short revents) override
+    {
+        char byte;
+        while ((revents & POLLIN) && ::read(ends[0], &byte, 1) == 1)
+            read.push_back(byte);
+    }
+    void send(char byte) { EXPECT_EQ(::write(ends[1], &byte, 1), 1); }
+
+    int ends[2] = { -1, -1 };
+    std::string read;
+    std::vector<std::optional<int>> timeouts;
+    std::optional<int> ownDeadline;
+};
+
+// The loop of a toolkit that hands its descriptor over: the loop itself
+// waits on it, beside the end signals, and the toolkit only reads.
+class WatchedLoopTest : public ApplicationTest {
+protected:
+    void SetUp() override
+    {
+        ApplicationTest::SetUp();
+        platform::holdEndSignals();
+        platform::takeEndSignal();
+    }
+    void TearDown() override
+    {
+        platform::takeEndSignal();
+        ApplicationTest::TearDown();
+    }
+};
+
+// Idle work that asks for the given wait each round, and runs what the test
+// gives it at a round; after the last round it gives up, so that a loop
+// that never ends by itself fails the test instead of hanging it.
+struct Rounds : platform::IdleClient {
+    int wait = 5000;
+    int last = 3;
+    int count = 0;
+    std::function<void(int)> at = [](int) { };
+    std::optional<int> idle() override
+    {
+        at(++count);
+        if (count > last) {
+            journal.push_back("gave up");
+            platform::Application->Terminate();
+        }
+        return wait;
+    }
+    void applicationActivated(bool) override { }
+};
+
+TEST_F(WatchedLoopTest, TheLoopWaitsOnTheToolkitsDescriptorAndTheToolkitReadsWhatCame)
+{
+    platform::TApplication app;
+    FormA* a = nullptr;
+    app.CreateForm(a);
+    PipeConnection connection;
+    connection.ownDeadline = 1000;
+    app.addWatched(&connection);
+    connection.send('k');
+    Rounds rounds;
+    rounds.at = [&](int round) {
+        if (round == 2)
+            a->Close();
+    };
+    app.addIdleClient(&rounds);
+    app.Run();
+    app.removeIdleClient(&rounds);
+    app.removeWatched(&connection);
+    EXPECT_EQ(connection.read, "k");
+    EXPECT_TRUE(a->events.waits.empty()) << "the toolkit waited by itself";
+    EXPECT_EQ(connection.timeouts, (std::vector<std::optional<int>> { 5000 })) << "the timer decides the wait";
+}
+
+TEST_F(WatchedLoopTest, AnEndSignalWhileTheLoopWaitsClosesTheMainWindow)
+{
+    platform::TApplication app;
+    FormA* a = nullptr;
+    app.CreateForm(a);
+    PipeConnection connection;
+    app.addWatched(&connection);
+    Rounds rounds;
+    rounds.wait = 50;
+    app.addIdleClient(&rounds);
+    // Held, so it only makes the loop's descriptor readable.
+    ::raise(SIGTERM);
+    app.Run();
+    app.removeIdleClient(&rounds);
+    app.removeWatched(&connection);
+    EXPECT_EQ(journal, (std::vector<std::string> { "construct A", "create A", "show A", "close A", "hide A" }));
+    EXPECT_EQ(platform::ExitCode, 0) << "an end signal is no failure";
+    EXPECT_FALSE(platform::endSignalWaiting()) << "the loop left the signal waiting";
+}
+
+TEST_F(WatchedLoopTest, ARunThatFailedSaysWhyClosesTheMainWindowAndEndsWithAFailureStatus)
+{
+    auto entry = [](int, char**) {
+        platform::TApplication app;
+        FormA* a = nullptr;
+        app.CreateForm(a);
+        PipeConnection connection;
+        app.addWatched(&connection);
+        a->events.queue.push_back([] { platform::Application->RunFailed("the connection to the display was lost"); });
+        app.Run();
+        app.removeWatched(&connection);
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::runProgram(entry, 0, nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantaline: the connection to the display was lost\n");
+    EXPECT_EQ(journal, (std::vector<std::string> { "construct A", "create A", "show A", "close A", "hide A", "destroy A" }));
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "platform/app/Form.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 
 namespace platform {
 
@@ -56,8 +58,46 @@ void TApplication::Run()
             break;
         if (!events)
             break;
-        events->waitForEvents(timeout);
+        if (m_watched.empty())
+            events->waitForEvents(timeout);
+        else
+            waitWatched(timeout);
     }
+}
+
+void TApplication::waitWatched(std::optional<int> timeoutMs)
+{
+    std::vector<pollfd> entries(m_watched.size() + 1);
+    bool block = true;
+    for (std::size_t i = 0; i < m_watched.size(); ++i) {
+        entries[i] = { -1, 0, 0 };
+        if (!m_watched[i]->prepareWait(entries[i], timeoutMs))
+            block = false;
+    }
+    pollfd& endSignal = entries.back();
+    endSignal = { endSignalDescriptor(), POLLIN, 0 };
+    const int timeout = block ? timeoutMs.value_or(-1) : 0;
+    if (::poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR) {
+        for (pollfd& entry : entries)
+            entry.revents = 0;
+    }
+    // Every descriptor that was prepared is told, whatever poll() found:
+    // a toolkit may have a read to end.
+    const std::vector<WatchedDescriptor*> watched = m_watched;
+    for (std::size_t i = 0; i < watched.size(); ++i)
+        watched[i]->waited(entries[i].revents);
+    if (endSignal.fd >= 0 && (endSignal.revents & POLLIN) && takeEndSignal())
+        closeMainForm();
+}
+
+void TApplication::closeMainForm()
+{
+    dispatch([this] {
+        if (m_mainForm)
+            m_mainForm->Close();
+        else
+            Terminate();
+    });
 }
 
 std::optional<int> TApplication::runIdle()
@@ -92,6 +132,21 @@ void TApplication::Halt()
 {
     m_terminated = true;
     throw Halted {};
+}
+
+void TApplication::RunFailed(const std::string& cause)
+{
+    if (!cause.empty())
+        reportCause(cause);
+    ExitCode = EXIT_FAILURE;
+    closeMainForm();
+}
+
+void TApplication::HaltFailed(const std::string& cause)
+{
+    reportCause(cause);
+    ExitCode = EXIT_FAILURE;
+    Halt();
 }
 
 void TApplication::HandleException(const std::exception& error)
@@ -133,6 +188,17 @@ void TApplication::addIdleClient(IdleClient* client)
 void TApplication::removeIdleClient(IdleClient* client)
 {
     std::erase(m_idleClients, client);
+}
+
+void TApplication::addWatched(WatchedDescriptor* watched)
+{
+    if (std::find(m_watched.begin(), m_watched.end(), watched) == m_watched.end())
+        m_watched.push_back(watched);
+}
+
+void TApplication::removeWatched(WatchedDescriptor* watched)
+{
+    std::erase(m_watched, watched);
 }
 
 void TApplication::destroyForms()

@@ -6,9 +6,29 @@
 #include <utility>
 #include <vector>
 
+struct pollfd;
+
 namespace platform {
 
 class TForm;
+
+// A descriptor the loop watches for a windowing toolkit while it waits,
+// and what reads it. The loop waits for every watched descriptor and the
+// program's end signals in one poll(); what the toolkit read is dispatched
+// afterwards, by its EventSource.
+class WatchedDescriptor {
+public:
+    virtual ~WatchedDescriptor() = default;
+
+    // Before each wait: fills in the descriptor and the events to wait for,
+    // and may shorten the wait to the toolkit's own next deadline. False
+    // where something has come already, so that the loop must not block.
+    virtual bool prepareWait(pollfd& entry, std::optional<int>& timeoutMs) = 0;
+
+    // After each wait, with what poll() found on the descriptor (0 where
+    // nothing came): reads what came, without dispatching it.
+    virtual void waited(short revents) = 0;
+};
 
 // What the loop needs from a windowing toolkit once one of its windows has
 // been shown. Each toolkit starts only when its first window is shown, so a
@@ -20,9 +40,11 @@ public:
     // Dispatches every event already waiting. Returns false if none was.
     virtual bool dispatchPending() = 0;
 
-    // Blocks until an event arrives or timeoutMs have passed (without a
-    // timeout, until an event arrives). It may dispatch what arrived.
-    virtual void waitForEvents(std::optional<int> timeoutMs) = 0;
+    // For a toolkit with a loop of its own (Qt), which cannot hand its
+    // descriptors over: blocks there until an event arrives or timeoutMs
+    // have passed, and may dispatch what arrived. Toolkits that register a
+    // WatchedDescriptor never wait themselves.
+    virtual void waitForEvents(std::optional<int> /*timeoutMs*/) { }
 
     // Shows an error message box. Returns false where no display is available.
     virtual bool showError(const std::string& message) = 0;
@@ -76,6 +98,16 @@ public:
     // still destroyed in the normal shutdown.
     [[noreturn]] void Halt();
 
+    // Ends the run as failed: the cause (where there is one) goes to
+    // standard error, the program ends with a failure status, and the main
+    // window closes as a close request would close it, its close handler
+    // run. The one way a back-end ends a run that went wrong.
+    void RunFailed(const std::string& cause = {});
+
+    // Ends the program at once as failed, as Halt does, after the cause
+    // went to standard error: for a start that must go no further.
+    [[noreturn]] void HaltFailed(const std::string& cause);
+
     // The default exception display: a message box where a display is
     // available, and always a line on standard error. The program then ends
     // with a failure status, however the rest of the run goes; where a
@@ -112,6 +144,12 @@ public:
     void addIdleClient(IdleClient* client);
     void removeIdleClient(IdleClient* client);
 
+    // A toolkit's descriptor for the loop to wait on, from its connection
+    // until it ends. The end signals' descriptor the loop watches itself:
+    // an end signal closes the main window, as a close request would.
+    void addWatched(WatchedDescriptor* watched);
+    void removeWatched(WatchedDescriptor* watched);
+
     // Destroys the windows, last created first. Runs at the end of the
     // program; the destructor calls it too.
     void destroyForms();
@@ -122,9 +160,12 @@ private:
     void adopt(std::unique_ptr<TForm> form);
     std::optional<int> runIdle();
     EventSource* eventSource() const;
+    void waitWatched(std::optional<int> timeoutMs);
+    void closeMainForm();
 
     std::vector<std::unique_ptr<TForm>> m_forms;
     std::vector<IdleClient*> m_idleClients;
+    std::vector<WatchedDescriptor*> m_watched;
     TForm* m_mainForm = nullptr;
     bool m_terminated = false;
     bool m_active = true;

@@ -94,7 +94,7 @@ int millisecondsUntil(Clock::time_point when)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-class X11Screen final : public Screen, public EventSource {
+class X11Screen final : public Screen, public EventSource, public WatchedDescriptor {
 public:
     ~X11Screen() override;
 
@@ -111,8 +111,10 @@ public:
     void releaseDisplay() override;
 
     bool dispatchPending() override;
-    void waitForEvents(std::optional<int> timeoutMs) override;
     bool showError(const std::string& message) override;
+
+    bool prepareWait(pollfd& entry, std::optional<int>& timeoutMs) override;
+    void waited(short revents) override;
 
 private:
     struct Cover {
@@ -155,10 +157,8 @@ private:
     xcb_key_symbols_t* m_keySymbols = nullptr;
     xcb_generic_event_t* m_kept = nullptr;
     bool m_lost = false;
-    // Whether an end signal may be waiting: at first, and whenever the
-    // wait saw its descriptor readable.
-    bool m_signalMayWait = true;
-    // The same for the X connection's socket.
+    // Whether the X connection's socket may have something to read: at
+    // first, and whenever the loop's wait saw it readable.
     bool m_socketMayHave = true;
 
     struct Atoms {
@@ -228,6 +228,8 @@ private:
 
 X11Screen::~X11Screen()
 {
+    if (Application)
+        Application->removeWatched(this);
     setCursorSink({});
     if (!m_connection)
         return;
@@ -260,6 +262,8 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
         m_connection = nullptr;
         throw Exception(std::string("The display cannot be opened: ") + connectionError(error) + " (" + m_display + ")");
     }
+    // The loop waits on the connection from now on, beside the end signals.
+    Application->addWatched(this);
     m_screen = screenOf(m_connection, m_screenNumber);
     if (!m_screen)
         throw Exception(std::string("The display cannot be opened: ") + connectionError(XCB_CONN_CLOSED_INVALID_SCREEN));
@@ -543,9 +547,7 @@ bool X11Screen::enterFullScreen(const DisplayMode& wanted)
     // for nothing. Nothing else of the start runs after that.
     if (!grabFirst()) {
         m_grabsGivenUp = true;
-        reportCause(m_grabs->why());
-        ExitCode = EXIT_FAILURE;
-        Application->Halt();
+        Application->HaltFailed(m_grabs->why());
     }
     // An end signal that ended the wait for the grabs ends the start too.
     haltIfEndSignalled();
@@ -707,10 +709,9 @@ bool X11Screen::grabFirst()
             return true;
         // Without the signals' descriptor (a negative one) poll only waits.
         pollfd signal { endSignalDescriptor(), POLLIN, 0 };
-        if (::poll(&signal, 1, millisecondsUntil(*next)) > 0) {
-            m_signalMayWait = true;
+        // The signal that ends the wait is left for the loop.
+        if (::poll(&signal, 1, millisecondsUntil(*next)) > 0)
             return true;
-        }
     }
 }
 
@@ -720,9 +721,7 @@ void X11Screen::takeGrabs(bool force)
         return;
     // A saver that cannot have every key and movement could not be ended
     // by the user: it gives the screen back instead.
-    reportCause(m_grabs->why());
-    ExitCode = EXIT_FAILURE;
-    Application->dispatch([this] { m_events->screenCloseRequested(); });
+    Application->RunFailed(m_grabs->why());
 }
 
 bool X11Screen::isOurs(xcb_window_t window) const
@@ -872,21 +871,12 @@ void X11Screen::lost()
         return;
     m_lost = true;
     m_changed = false; // nothing can be put back over a lost connection
-    reportCause("the connection to the display was lost");
-    ExitCode = EXIT_FAILURE;
-    Application->dispatch([this] { m_events->screenCloseRequested(); });
+    Application->RunFailed("the connection to the display was lost");
 }
 
 bool X11Screen::dispatchPending()
 {
     bool any = false;
-    if (m_signalMayWait) {
-        m_signalMayWait = false;
-        if (takeEndSignal()) {
-            any = true;
-            Application->dispatch([this] { m_events->screenCloseRequested(); });
-        }
-    }
     // The socket is read once, if the wait found it readable; what that
     // brought, and what came with replies, is then taken from XCB's queue.
     for (;;) {
@@ -939,22 +929,25 @@ std::optional<int> X11Screen::ownTimeout() const
     return soonest;
 }
 
-void X11Screen::waitForEvents(std::optional<int> timeoutMs)
+bool X11Screen::prepareWait(pollfd& entry, std::optional<int>& timeoutMs)
 {
     xcb_flush(m_connection);
     if (m_kept)
-        return;
+        return false;
     // Replies awaited meanwhile may have brought events along, which are
     // queued inside XCB and would not wake poll().
     if ((m_kept = xcb_poll_for_queued_event(m_connection)))
-        return;
+        return false;
     if (const std::optional<int> own = ownTimeout(); own && (!timeoutMs || *own < *timeoutMs))
         timeoutMs = own;
-    pollfd watched[2] = { { xcb_get_file_descriptor(m_connection), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
-    if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, timeoutMs ? *timeoutMs : -1) > 0) {
-        m_socketMayHave = watched[0].revents != 0;
-        m_signalMayWait = watched[1].revents != 0;
-    }
+    entry = { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+    return true;
+}
+
+void X11Screen::waited(short revents)
+{
+    if (revents)
+        m_socketMayHave = true;
 }
 
 void X11Screen::handle(const xcb_generic_event_t& event)
@@ -1052,7 +1045,6 @@ bool X11Screen::showError(const std::string& message)
     const ErrorBoxEnd end = showErrorBox(message, endSignalDescriptor());
     m_boxOpen = false;
     // The signal that closed the box, if one did, is left for the loop.
-    m_signalMayWait = true;
     m_grabs->again();
     takeGrabs(true);
     m_restack = true;
