@@ -2,8 +2,9 @@
 # The idle daemon and logind's inhibitors on the system bus: while "idle"
 # is in logind's BlockInhibited the saver does not start, and it starts a
 # whole idle time after the block ends, however logind tells of the change;
-# a logind that comes or goes on the bus is followed; without a system bus
-# the daemon runs as ever and says nothing of it.
+# a logind that comes or goes on the bus is followed, and so is a system
+# bus that goes; without a system bus the daemon runs as ever and says
+# nothing of it.
 #
 # logind cannot run on a test machine (it wants systemd as init, and would
 # answer for the whole machine): a stand-in, logind_inhibits, owns its name
@@ -111,6 +112,24 @@ case_a_logind_that_comes_and_goes_on_the_system_bus_is_followed() {
     expect_at_least 1 "$gone" "the saver started after logind left the bus"
     logind_listed && fail "the inhibit of a logind that left is still listed: $(daemon_status)"
     expect_running "$DAEMON_PID" "the daemon ended with logind: $(daemon_errors)"
+}
+
+case_a_system_bus_that_goes_takes_loginds_inhibit_with_it() {
+    local gone
+    start_system_bus
+    start_logind changed
+    logind_says USR1 held 1
+    start_daemon --timeout 1
+    wait_for_daemon_on_bus
+    wait_until 5 logind_listed || fail "--status does not show logind's inhibit: $(daemon_status)"
+    kill -TERM "$SYSTEM_BUS_PID"
+    gone=$(now_ns)
+    wait_for_daemon_saver 10
+    expect_at_least 1 "$gone" "the saver started after the system bus went"
+    logind_listed && fail "logind's inhibit is still listed after the system bus went: $(daemon_status)"
+    [ "$(grep -c "the connection to the system bus was lost" "$E2E_TMP/idle.err")" -eq 1 ] ||
+        fail "the daemon did not say once that the system bus went: $(daemon_errors)"
+    expect_running "$DAEMON_PID" "the daemon ended with the system bus: $(daemon_errors)"
 }
 
 case_without_a_system_bus_the_daemon_runs_and_says_nothing_of_it() {

@@ -117,15 +117,16 @@ start_session_bus() {
 
 # Starts a private system bus for the case, just like its session bus, and
 # exports its address, for a case that puts a stand-in of a system service
-# on it.
+# on it; sets SYSTEM_BUS_PID.
 start_system_bus() {
     start_private_bus system
+    SYSTEM_BUS_PID=$PRIVATE_BUS_PID
     DBUS_SYSTEM_BUS_ADDRESS=$PRIVATE_BUS_ADDRESS
     export DBUS_SYSTEM_BUS_ADDRESS
 }
 
 # Starts a bus of the given kind (session or system) as described above;
-# sets PRIVATE_BUS_ADDRESS.
+# sets PRIVATE_BUS_ADDRESS and PRIVATE_BUS_PID.
 start_private_bus() {
     require dbus-daemon
     local kind=$1
@@ -149,7 +150,8 @@ CONF
     : >"$address"
     # The address comes once the bus listens.
     dbus-daemon --nofork --config-file="$config" --print-address=3 3>"$address" 2>"$E2E_TMP/$kind-bus.log" &
-    E2E_PIDS+=($!)
+    PRIVATE_BUS_PID=$!
+    E2E_PIDS+=("$PRIVATE_BUS_PID")
     wait_until 10 test -s "$address" || fail "the $kind bus did not start: $(cat "$E2E_TMP/$kind-bus.log")"
     PRIVATE_BUS_ADDRESS=$(head -n 1 "$address")
 }
