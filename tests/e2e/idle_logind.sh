@@ -29,13 +29,18 @@ start_logind() {
     wait_until 5 grep -qx ready "$E2E_TMP/logind.out" || fail "the stand-in did not start: $(cat "$E2E_TMP/logind.out")"
 }
 
-# Sends the stand-in the signal and waits for it to say it the given
+# Whether the stand-in has said the word at least the given number of
+# times.
+logind_said() {
+    [ "$(grep -cx "$1" "$E2E_TMP/logind.out")" -ge "$2" ]
+}
+
+# Sends the stand-in the signal and waits for it to say the word the given
 # number of times.
 logind_says() {
     local signal=$1 word=$2 times=$3
     kill "-$signal" "$LOGIND_PID"
-    wait_until 5 test "$(grep -cx "$word" "$E2E_TMP/logind.out")" -ge "$times" ||
-        fail "the stand-in did not say $word: $(cat "$E2E_TMP/logind.out")"
+    wait_until 5 logind_said "$word" "$times" || fail "the stand-in did not say $word: $(cat "$E2E_TMP/logind.out")"
 }
 
 expect_no_saver_for_3s() {
