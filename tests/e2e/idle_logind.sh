@@ -21,9 +21,10 @@ setup() {
 }
 
 # Starts the stand-in on the case's system bus, telling of each change in
-# the given form (changed or invalidated); sets LOGIND_PID.
+# the given form (changed or invalidated), and holding the idle inhibitor
+# from its start with "held"; sets LOGIND_PID.
 start_logind() {
-    logind_inhibits "$1" >"$E2E_TMP/logind.out" 2>&1 &
+    logind_inhibits "$@" >"$E2E_TMP/logind.out" 2>&1 &
     LOGIND_PID=$!
     E2E_PIDS+=("$LOGIND_PID")
     wait_until 5 grep -qx ready "$E2E_TMP/logind.out" || fail "the stand-in did not start: $(cat "$E2E_TMP/logind.out")"
@@ -101,10 +102,9 @@ case_a_logind_that_comes_and_goes_on_the_system_bus_is_followed() {
     start_daemon --timeout 1
     wait_for_daemon_on_bus
     wait_for_daemon_saver 10
-    start_logind changed
-    logind_says USR1 held 1
-    # The stand-in's block came before it could be watched: the daemon
-    # reads it when logind comes on the bus.
+    # The block was there before logind took its name, and logind tells of
+    # no change: the daemon reads it when logind comes on the bus.
+    start_logind changed held
     wait_until 5 logind_listed || fail "--status does not show the inhibit of a logind that came: $(daemon_status)"
     xdotool key Shift_L
     wait_until 5 process_gone "$SAVER_PID" || fail "a key did not end the saver"
@@ -127,7 +127,9 @@ case_a_system_bus_that_goes_takes_loginds_inhibit_with_it() {
     start_daemon --timeout 1
     wait_for_daemon_on_bus
     wait_until 5 logind_listed || fail "--status does not show logind's inhibit: $(daemon_status)"
-    kill -TERM "$SYSTEM_BUS_PID"
+    expect_no_saver_for_3s "while logind blocked idle"
+    # Killed outright, it tells no one that logind's name went with it.
+    kill -KILL "$SYSTEM_BUS_PID"
     gone=$(now_ns)
     wait_for_daemon_saver 10
     expect_at_least 1 "$gone" "the saver started after the system bus went"

@@ -4,7 +4,7 @@
  * the system bus that DBUS_SYSTEM_BUS_ADDRESS names, and speaks the part of
  * org.freedesktop.login1.Manager that an idle daemon uses.
  *
- *   logind_inhibits changed|invalidated
+ *   logind_inhibits changed|invalidated [held]
  *
  * BlockInhibited is "handle-lid-switch" (a desktop's own block, which has
  * nothing to do with idleness) and "idle:handle-lid-switch" while mpv holds
@@ -13,8 +13,9 @@
  * value ("changed", as logind does) or only naming the property as
  * invalidated ("invalidated").
  *
- * It prints "ready" once it owns the name; SIGUSR1 takes the idle
- * inhibitor, SIGUSR2 lets it go, and each prints "held" or "released".
+ * It prints "ready" once it owns the name, holding the idle inhibitor
+ * already if "held" is given; SIGUSR1 takes the idle inhibitor, SIGUSR2
+ * lets it go, and each prints "held" or "released".
  */
 #include <systemd/sd-bus.h>
 
@@ -82,11 +83,13 @@ static const sd_bus_vtable invalidated_vtable[] = {
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 || (strcmp(argv[1], "changed") != 0 && strcmp(argv[1], "invalidated") != 0)) {
+    if (argc < 2 || argc > 3 || (strcmp(argv[1], "changed") != 0 && strcmp(argv[1], "invalidated") != 0)
+        || (argc == 3 && strcmp(argv[2], "held") != 0)) {
         fprintf(stderr, "usage: see the head of logind_inhibits.c\n");
         return 2;
     }
     const int invalidated = strcmp(argv[1], "invalidated") == 0;
+    held = argc == 3;
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGUSR1);
