@@ -19,9 +19,9 @@ const char* const logindPath = "/org/freedesktop/login1";
 const char* const managerInterface = "org.freedesktop.login1.Manager";
 const char* const blockInhibited = "BlockInhibited";
 
-// logind sends its BlockInhibited whenever an inhibitor starts or stops,
-// with the new value; a service may also merely invalidate a property, and
-// then it is read again.
+// logind sends BlockInhibited in PropertiesChanged, with its new value,
+// whenever an inhibitor that blocks starts or stops; a service may also
+// only name a property as invalidated, and then it is read anew.
 const char* const propertiesChangedMatch = "type='signal',sender='org.freedesktop.login1',"
                                            "path='/org/freedesktop/login1',"
                                            "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
