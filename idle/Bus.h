@@ -30,18 +30,19 @@ public:
     // An application asks for the desktop to count as used just now.
     virtual void simulateUserActivity() = 0;
     // Whether a desktop's own service, which gathers the applications'
-    // inhibits itself (GNOME's session, KDE's power management), holds any
-    // that keep the screen on. holder names the service on the bus.
+    // inhibits itself (GNOME's session, KDE's power management, logind),
+    // holds any that keep the screen on. holder names the service on the
+    // bus; a new reason while it holds one replaces the old.
     virtual void desktopInhibits(const std::string& holder, const std::string& service, const std::string& reason, bool held) = 0;
 };
 
-// The daemon's connection to the session bus, as its loop sees it.
-class Bus {
+// A bus connection, as the daemon's loop sees it.
+class BusConnection {
 public:
-    virtual ~Bus() = default;
+    virtual ~BusConnection() = default;
 
-    // Registers the daemon's objects, answering through control from now
-    // on.
+    // Starts the connection's work (the daemon's objects, the services it
+    // follows), reporting through control from now on.
     virtual void serve(Control& control) = 0;
     virtual int descriptor() const = 0;
     // The poll() events to wait for, and by when the bus must be processed
@@ -50,6 +51,11 @@ public:
     virtual std::optional<TimePoint> deadline() const = 0;
     // Handles whatever has come; false once the bus is gone.
     virtual bool process() = 0;
+};
+
+// The daemon's connection to the session bus.
+class Bus : public BusConnection {
+public:
     // Tells the bus's listeners that the saver started or ended.
     virtual void saverActiveChanged(bool active) = 0;
 };

@@ -1,8 +1,7 @@
 #include "idle/Daemon.h"
 
-#include "idle/Say.h"
-
 #include "idle/IdleSource.h"
+#include "idle/Say.h"
 #include "idle/Status.h"
 #include "platform/app/EndSignals.h"
 
@@ -14,12 +13,16 @@ namespace idle {
 
 namespace {
 
-// poll()'s timeout for the earlier of two times to wake at, rounded up so
-// that nothing is woken just before its time.
-int millisecondsUntil(std::optional<TimePoint> when, std::optional<TimePoint> other)
+// The earlier of two times to wake at, where either may be none.
+std::optional<TimePoint> earlier(std::optional<TimePoint> when, std::optional<TimePoint> other)
 {
-    if (!when || (other && *other < *when))
-        when = other;
+    return !when || (other && *other < *when) ? other : when;
+}
+
+// poll()'s timeout for a time to wake at, rounded up so that nothing is
+// woken just before its time.
+int millisecondsUntil(std::optional<TimePoint> when)
+{
     if (!when)
         return -1;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*when - Clock::now()).count();
@@ -28,11 +31,13 @@ int millisecondsUntil(std::optional<TimePoint> when, std::optional<TimePoint> ot
 
 } // namespace
 
-Daemon::Daemon(IdleSource& source, std::string sourceName, std::chrono::seconds timeout, SaverProcess& saver, Bus* bus)
+Daemon::Daemon(IdleSource& source, std::string sourceName, std::chrono::seconds timeout, SaverProcess& saver, Bus* bus,
+    BusConnection* systemBus)
     : m_source(source)
     , m_sourceName(std::move(sourceName))
     , m_saver(saver)
     , m_bus(bus)
+    , m_systemBus(systemBus)
     , m_cycle(timeout)
 {
 }
@@ -40,15 +45,18 @@ Daemon::Daemon(IdleSource& source, std::string sourceName, std::chrono::seconds 
 int Daemon::run()
 {
     std::vector<IdleEvent> events;
-    enum { EndSignal, Source, Saver, SessionBus, Count };
+    enum { EndSignal, Source, Saver, SessionBus, SystemBus, Count };
     pollfd watched[Count] = {
         { platform::endSignalDescriptor(), POLLIN, 0 },
         { m_source.descriptor(), POLLIN, 0 },
         { -1, POLLIN, 0 },
         { -1, 0, 0 },
+        { -1, 0, 0 },
     };
     if (m_bus)
         m_bus->serve(*this);
+    if (m_systemBus)
+        m_systemBus->serve(*this);
     // The source and the bus may hold messages already, read with the
     // replies at the start.
     bool sourceReady = true;
@@ -70,14 +78,27 @@ int Daemon::run()
             say("the connection to the session bus was lost");
             return 1;
         }
+        // The system bus only tells of logind's inhibitors, which the
+        // connection gave up as it went: the daemon runs on without them.
+        if (m_systemBus && !m_systemBus->process()) {
+            say("the connection to the system bus was lost; logind's inhibitors are no longer followed");
+            m_systemBus = nullptr;
+            watched[SystemBus] = { -1, 0, 0 };
+        }
         watched[Saver].fd = m_saver.descriptor();
         if (m_bus) {
             watched[SessionBus].fd = m_bus->descriptor();
             watched[SessionBus].events = m_bus->events();
         }
+        if (m_systemBus) {
+            watched[SystemBus].fd = m_systemBus->descriptor();
+            watched[SystemBus].events = m_systemBus->events();
+        }
         for (pollfd& entry : watched)
             entry.revents = 0;
-        const int timeout = millisecondsUntil(m_wakeAt, m_bus ? m_bus->deadline() : std::nullopt);
+        const std::optional<TimePoint> busDeadline = earlier(m_bus ? m_bus->deadline() : std::nullopt,
+            m_systemBus ? m_systemBus->deadline() : std::nullopt);
+        const int timeout = millisecondsUntil(earlier(m_wakeAt, busDeadline));
         if (::poll(watched, Count, timeout) < 0 && errno != EINTR) {
             say("poll failed");
             return 1;
@@ -190,6 +211,8 @@ void Daemon::desktopInhibits(const std::string& holder, const std::string& servi
 {
     const bool had = std::any_of(m_inhibits.list().begin(), m_inhibits.list().end(),
         [&](const Inhibit& inhibit) { return inhibit.caller == holder; });
+    if (held && had)
+        m_inhibits.setReason(holder, reason);
     if (held == had)
         return;
     if (held)

@@ -12,13 +12,17 @@ namespace idle {
 
 class IdleSource;
 
-// The daemon's one loop: the idle source, the session bus, the saver's
-// end, the end signals and the cycle's timer, over poll(). It sleeps in
-// poll() with no timeout unless the cycle or the bus has asked for a time.
+// The daemon's one loop: the idle source, the session and system buses,
+// the saver's end, the end signals and the cycle's timer, over poll(). It
+// sleeps in poll() with no timeout unless the cycle or a bus has asked for
+// a time.
 class Daemon final : private Control {
 public:
-    // bus may be null: there is no session bus.
-    Daemon(IdleSource& source, std::string sourceName, std::chrono::seconds timeout, SaverProcess& saver, Bus* bus);
+    // bus may be null: there is no session bus. systemBus, where logind's
+    // inhibitors are followed, may be null too, and a system bus lost on
+    // the way is only given up.
+    Daemon(IdleSource& source, std::string sourceName, std::chrono::seconds timeout, SaverProcess& saver, Bus* bus,
+        BusConnection* systemBus);
 
     // Runs until an end signal (status 0, the saver ended first) or until
     // the source or the bus is lost (status 1).
@@ -44,6 +48,7 @@ private:
     std::string m_sourceName;
     SaverProcess& m_saver;
     Bus* m_bus;
+    BusConnection* m_systemBus;
     IdleCycle m_cycle;
     Inhibits m_inhibits;
     std::optional<TimePoint> m_wakeAt;

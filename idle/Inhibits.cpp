@@ -33,6 +33,18 @@ std::size_t Inhibits::releaseCaller(std::string_view caller)
     return std::erase_if(m_held, [&](const Inhibit& i) { return i.caller == caller; });
 }
 
+bool Inhibits::setReason(std::string_view caller, const std::string& reason)
+{
+    bool found = false;
+    for (Inhibit& inhibit : m_held) {
+        if (inhibit.caller == caller) {
+            inhibit.reason = reason;
+            found = true;
+        }
+    }
+    return found;
+}
+
 bool Inhibits::pause(WallTime since)
 {
     if (m_pausedSince)

@@ -41,6 +41,9 @@ public:
     bool release(std::uint32_t cookie, std::string_view caller);
     // Releases every inhibit of a caller that went; how many there were.
     std::size_t releaseCaller(std::string_view caller);
+    // Gives every inhibit of the caller the new reason, keeping when it
+    // began; false if the caller holds none.
+    bool setReason(std::string_view caller, const std::string& reason);
 
     // False if the daemon was paused already (the first time stands).
     bool pause(WallTime since);

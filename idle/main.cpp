@@ -7,6 +7,7 @@
 #include "idle/SourceChoice.h"
 #include "platform/app/EndSignals.h"
 #include "platform/dbus/GnomeIdle.h"
+#include "platform/dbus/LogindInhibits.h"
 #include "platform/dbus/SessionBus.h"
 #include "platform/ini/IniFile.h"
 #include "platform/wayland/WaylandIdle.h"
@@ -164,8 +165,14 @@ int main(int argc, char* argv[])
     idle::say("the idle time comes from " + std::string(idle::sourceName(*choice.source)) + "; "
         + std::to_string(timeout.count()) + " seconds");
 
+    // logind's inhibitors hold the saver off where there is a system bus;
+    // where there is none, the daemon runs without it and says nothing,
+    // as it says nothing of a desktop whose service is not there.
+    std::unique_ptr<platform::dbus::LogindInhibits> logind = platform::dbus::LogindInhibits::connect();
+
     // Declared after the source, so that a saver still running goes first,
     // while the server still has the daemon's settings.
     idle::SaverProcess saver(saverPath, startMask);
-    return idle::Daemon(*source, std::string(idle::sourceName(*choice.source)), timeout, saver, bus.get()).run();
+    return idle::Daemon(*source, std::string(idle::sourceName(*choice.source)), timeout, saver, bus.get(), logind.get())
+        .run();
 }

@@ -48,6 +48,20 @@ TEST(Inhibits, ACallerThatGoesReleasesAllItsInhibitsAndNoOneElses)
     EXPECT_TRUE(inhibits.held());
 }
 
+TEST(Inhibits, ANewReasonKeepsTheInhibitAndWhenItBegan)
+{
+    Inhibits inhibits;
+    const std::uint32_t cookie = inhibits.add("org.freedesktop.login1", "logind", "mpv: playing a film", noon);
+    inhibits.add(":1.8", "vlc", "a film", noon);
+    EXPECT_TRUE(inhibits.setReason("org.freedesktop.login1", "mpv: playing a film; firefox: video-playing"));
+    ASSERT_EQ(inhibits.list().size(), 2u);
+    EXPECT_EQ(inhibits.list()[0].cookie, cookie);
+    EXPECT_EQ(inhibits.list()[0].reason, "mpv: playing a film; firefox: video-playing");
+    EXPECT_EQ(inhibits.list()[0].since, noon);
+    EXPECT_EQ(inhibits.list()[1].reason, "a film");
+    EXPECT_FALSE(inhibits.setReason(":1.9", "nothing"));
+}
+
 TEST(Inhibits, ThePauseHoldsUntilResumeWhateverTheCallersDo)
 {
     Inhibits inhibits;

@@ -162,6 +162,12 @@ case_simulateuseractivity_counts_as_input() {
     expect_at_least 2 "$last" "the saver started after the last SimulateUserActivity"
 }
 
+# Asked anew on each try: a count taken once, as the wait begins, would
+# never change.
+standin_held_twice() {
+    [ "$(grep -cx held "$E2E_TMP/standin.out")" -ge 2 ]
+}
+
 # gnome-session and PowerDevil cannot run on a test machine: a stand-in of
 # each speaks the part of its interface that the daemon follows.
 desktop_inhibit_holds_the_saver_off() {
@@ -185,7 +191,7 @@ desktop_inhibit_holds_the_saver_off() {
     expect_at_least 1 "$released" "the saver started after $service let go"
     # Taken again while the saver runs, then the saver ends: no new one.
     kill -USR1 "$standin"
-    wait_until 5 test "$(grep -c held "$E2E_TMP/standin.out")" -ge 2 || fail "the stand-in did not take it again"
+    wait_until 5 standin_held_twice || fail "the stand-in did not take it again"
     xdotool key Shift_L
     wait_until 5 process_gone "$SAVER_PID" || fail "a key did not end the saver"
     expect_no_saver_for_3s "after the saver ended while $service held an inhibit"

@@ -77,6 +77,12 @@ run_case() {
     local name=${1:-}
     [ -n "$name" ] && declare -F "case_$name" >/dev/null ||
         fail "no case '${name}' in $0; its cases: $(declare -F | sed -n 's/^declare -f case_//p' | tr '\n' ' ')"
+    # sd-bus, libdbus and busctl take the system bus from here: a path
+    # where no bus listens, so that no case reaches the machine's own
+    # (where a real logind's inhibitors would change what the case sees)
+    # unless it starts one of its own with start_system_bus.
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path=$E2E_TMP/no-system-bus
+    export DBUS_SYSTEM_BUS_ADDRESS
     start_session_bus
     if declare -F setup >/dev/null; then
         setup
@@ -104,14 +110,33 @@ run_case() {
 # busctl), which offer nothing else; libdbus's go on to ANONYMOUS where
 # EXTERNAL is refused them.
 start_session_bus() {
+    start_private_bus session
+    DBUS_SESSION_BUS_ADDRESS=$PRIVATE_BUS_ADDRESS
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# Starts a private system bus for the case, just like its session bus, and
+# exports its address, for a case that puts a stand-in of a system service
+# on it; sets SYSTEM_BUS_PID.
+start_system_bus() {
+    start_private_bus system
+    SYSTEM_BUS_PID=$PRIVATE_BUS_PID
+    DBUS_SYSTEM_BUS_ADDRESS=$PRIVATE_BUS_ADDRESS
+    export DBUS_SYSTEM_BUS_ADDRESS
+}
+
+# Starts a bus of the given kind (session or system) as described above;
+# sets PRIVATE_BUS_ADDRESS and PRIVATE_BUS_PID.
+start_private_bus() {
     require dbus-daemon
-    local config="$E2E_TMP/session-bus.conf" address="$E2E_TMP/session-bus.address"
+    local kind=$1
+    local config="$E2E_TMP/$kind-bus.conf" address="$E2E_TMP/$kind-bus.address"
     cat >"$config" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
-  <listen>unix:path=$E2E_TMP/session-bus</listen>
+  <type>$kind</type>
+  <listen>unix:path=$E2E_TMP/$kind-bus</listen>
   <auth>EXTERNAL</auth>
   <auth>ANONYMOUS</auth>
   <allow_anonymous/>
@@ -124,11 +149,11 @@ start_session_bus() {
 CONF
     : >"$address"
     # The address comes once the bus listens.
-    dbus-daemon --nofork --config-file="$config" --print-address=3 3>"$address" 2>"$E2E_TMP/session-bus.log" &
-    E2E_PIDS+=($!)
-    wait_until 10 test -s "$address" || fail "the session bus did not start: $(cat "$E2E_TMP/session-bus.log")"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address")
-    export DBUS_SESSION_BUS_ADDRESS
+    dbus-daemon --nofork --config-file="$config" --print-address=3 3>"$address" 2>"$E2E_TMP/$kind-bus.log" &
+    PRIVATE_BUS_PID=$!
+    E2E_PIDS+=("$PRIVATE_BUS_PID")
+    wait_until 10 test -s "$address" || fail "the $kind bus did not start: $(cat "$E2E_TMP/$kind-bus.log")"
+    PRIVATE_BUS_ADDRESS=$(head -n 1 "$address")
 }
 
 # The moment the given seconds (scaled for slow builds, and either may be

@@ -140,9 +140,10 @@ WL_X_DISPLAY=""
 
 # The environment of everything run as the user, and nothing else of the
 # caller's: the session's sockets (the case's session bus, which lib.sh
-# started, among them), DISPLAY only with WL_X=1 in the environment of the
-# call (XWayland's, as sway gives its own commands), and WL_EXTRA_ENV. Interrupts are not ignored, as they would be for a
-# background job of a script.
+# started, and the system bus lib.sh names, among them), DISPLAY only with
+# WL_X=1 in the environment of the call (XWayland's, as sway gives its own
+# commands), and WL_EXTRA_ENV. Interrupts are not ignored, as they would be
+# for a background job of a script.
 wl_command() {
     WL_COMMAND=("${WL_RUN_AS[@]}" env -i --default-signal=INT HOME="$WL_HOME" USER=vantaline-test
                 PATH="$WL_BIN:/usr/local/bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR"
@@ -150,6 +151,7 @@ wl_command() {
     [ -n "${WAYLAND_DISPLAY:-}" ] && WL_COMMAND+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
     [ -n "${SWAYSOCK:-}" ] && WL_COMMAND+=(SWAYSOCK="$SWAYSOCK")
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && WL_COMMAND+=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
+    [ -n "${DBUS_SYSTEM_BUS_ADDRESS:-}" ] && WL_COMMAND+=(DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS")
     if [ "${WL_X:-0}" = 1 ]; then
         [ -n "$WL_X_DISPLAY" ] || fail "XWayland was not started"
         WL_COMMAND+=(DISPLAY="$WL_X_DISPLAY")
