@@ -2,6 +2,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/Exception.h"
 #include "platform/app/EndSignals.h"
+#include "platform/app/ToolkitModule.h"
 #include "platform/controls/DialogModule.h"
 #include "platform/display/FullScreenForm.h"
 #include "platform/display/Screen.h"

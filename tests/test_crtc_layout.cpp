@@ -1,7 +1,7 @@
 // The X11 back-end's decisions about the screen's RandR configuration:
 // which monitor the saver takes, what its mode makes of the whole screen,
 // whether the mode took, and the refresh rate it counts a mode at.
-#include "platform/display/CrtcLayout.h"
+#include "platform/x11/CrtcLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 using platform::CrtcConfig;
 using platform::ScreenConfig;
-using guardian::Id;
+using randr::Id;
 
 constexpr Id Crtc0 = 0x20, Crtc1 = 0x21, Crtc2 = 0x22;
 constexpr Id Out0 = 0x30, Out1 = 0x31, Out2 = 0x32;

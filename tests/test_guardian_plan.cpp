@@ -1,7 +1,7 @@
 // What the guardian puts back after the saver died: only what the saver
 // changed and nobody changed after it, in an order the server accepts.
-#include "platform/guardian/ConfigText.h"
-#include "platform/guardian/RestorePlan.h"
+#include "platform/x11/ConfigText.h"
+#include "platform/x11/RestorePlan.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 namespace {
 
-using guardian::CrtcConfig;
-using guardian::Id;
-using guardian::RestorePlan;
-using guardian::ScreenConfig;
+using randr::CrtcConfig;
+using randr::Id;
+using randr::RestorePlan;
+using randr::ScreenConfig;
 
 // Modes by their size, so that a failure reads as sizes.
 constexpr Id M1024 = 0x41, M800 = 0x42, M640 = 0x43;
@@ -150,9 +150,9 @@ TEST(DesktopRecord, ReadsBackWhatWasWritten)
     turned.crtcs[1].rotation = 2;
     turned.crtcs[1].outputs = { Out1, Out0 + 7 };
     // Output names as drivers give them, odd bytes and all.
-    const guardian::ServerIdentity server { 0x531, 498239, { "DUMMY0", "HDMI 1", "50%", "" } };
-    const guardian::DesktopRecordData record { server, twoDesktop, turned };
-    const std::optional<guardian::DesktopRecordData> back = guardian::parseRecordText(guardian::recordText(record));
+    const randr::ServerIdentity server { 0x531, 498239, { "DUMMY0", "HDMI 1", "50%", "" } };
+    const randr::DesktopRecordData record { server, twoDesktop, turned };
+    const std::optional<randr::DesktopRecordData> back = randr::parseRecordText(randr::recordText(record));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->server, server);
     for (const auto& [written, read] : { std::pair { &record.original, &back->original }, { &record.saverSet, &back->saverSet } }) {
@@ -174,7 +174,7 @@ TEST(DesktopRecord, ReadsBackWhatWasWritten)
 
 TEST(DesktopRecord, NothingFromJunk)
 {
-    const std::string whole = guardian::recordText({ { 0x531, 7, { "DUMMY0" } }, desktop, saverMode });
+    const std::string whole = randr::recordText({ { 0x531, 7, { "DUMMY0" } }, desktop, saverMode });
     const std::string junk[] = {
         "",
         // A record of the version before, which named no server.
@@ -207,9 +207,9 @@ TEST(DesktopRecord, NothingFromJunk)
     };
     for (const std::string& text : junk) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(guardian::parseRecordText(text));
+        EXPECT_FALSE(randr::parseRecordText(text));
     }
-    EXPECT_TRUE(guardian::parseRecordText(whole)) << "the whole record itself is read";
+    EXPECT_TRUE(randr::parseRecordText(whole)) << "the whole record itself is read";
 }
 
 } // namespace

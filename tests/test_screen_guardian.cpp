@@ -1,6 +1,6 @@
 // The saver's side of the screen guardian, against a stand-in guardian
 // (fake_guardian.c): the link, its ends, and a guardian that fails.
-#include "platform/guardian/ScreenGuardian.h"
+#include "platform/x11/guardian/ScreenGuardian.h"
 
 #include <gtest/gtest.h>
 

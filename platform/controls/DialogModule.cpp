@@ -2,90 +2,16 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Exception.h"
-#include "platform/app/ModulePath.h"
+#include "platform/app/ToolkitModule.h"
 #include "platform/controls/DialogForm.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
 #include <memory>
-
-#ifndef VANTALINE_DIALOG_MODULE_NAME
-#define VANTALINE_DIALOG_MODULE_NAME "vantaline-dialog.so"
-#endif
-#ifndef VANTALINE_DIALOG_MODULE_DIR
-#define VANTALINE_DIALOG_MODULE_DIR "../lib/vantaline"
-#endif
 
 namespace platform {
 
-namespace {
-
-std::string& modulePath()
-{
-    static std::string path;
-    return path;
-}
-
-DisplayChooser& displayChooser()
-{
-    static DisplayChooser chooser;
-    return chooser;
-}
-
-// Points the toolkit, about to start, at a display that answers: false,
-// with why, where none does.
-bool chooseDisplay(std::string& why)
-{
-    if (!displayChooser())
-        return true;
-    const std::optional<std::string> platforms = displayChooser()(why);
-    if (!platforms)
-        return false;
-    ::setenv("QT_QPA_PLATFORM", platforms->c_str(), 1);
-    return true;
-}
-
-// The module, loaded at the first need and kept: its code runs until the
-// program ends. Throws Exception, naming the cause, if it cannot be loaded.
-void* loadedModule()
-{
-    static void* library = nullptr;
-    if (!library) {
-        const std::string module = modulePath().empty() ? installedDialogModule() : modulePath();
-        library = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            throw Exception(std::string("its module cannot be loaded: ") + ::dlerror());
-    }
-    return library;
-}
-
-template <class Function>
-Function moduleFunction(const char* symbol)
-{
-    auto function = reinterpret_cast<Function>(::dlsym(loadedModule(), symbol));
-    if (!function)
-        throw Exception(std::string("the module has no ") + symbol);
-    return function;
-}
-
-} // namespace
-
-std::string installedDialogModule()
-{
-    return platform::findModule(VANTALINE_DIALOG_MODULE_NAME, VANTALINE_DIALOG_MODULE_DIR);
-}
-
-void setDisplayChooser(DisplayChooser chooser)
-{
-    displayChooser() = std::move(chooser);
-}
-
 void useDialogModule(std::string path)
 {
-    modulePath() = std::move(path);
+    setToolkitModule(std::move(path));
     DialogForm::setWindowFactory([](DialogForm& form) -> std::unique_ptr<DialogWindow> {
         std::string why;
         if (!chooseDisplay(why)) {
@@ -95,37 +21,12 @@ void useDialogModule(std::string path)
         }
         VantalineDialogWindowFunction make = nullptr;
         try {
-            make = moduleFunction<VantalineDialogWindowFunction>(VANTALINE_DIALOG_WINDOW_SYMBOL);
+            make = reinterpret_cast<VantalineDialogWindowFunction>(toolkitFunction(VANTALINE_DIALOG_WINDOW_SYMBOL));
         } catch (const Exception& error) {
             throw Exception(std::string("The dialog cannot be shown: ") + error.what());
         }
         return std::unique_ptr<DialogWindow>(make(&form));
     });
-}
-
-ErrorBoxEnd showErrorBox(const std::string& message, int interruptFd)
-{
-    static bool displayChosen = false;
-    if (!displayChosen) {
-        std::string why;
-        if (!chooseDisplay(why)) {
-            if (!why.empty())
-                reportCause("the error box cannot be shown: " + why);
-            return ErrorBoxEnd::Unavailable;
-        }
-        displayChosen = true;
-    }
-    VantalineErrorBoxFunction show = nullptr;
-    try {
-        show = moduleFunction<VantalineErrorBoxFunction>(VANTALINE_ERROR_BOX_SYMBOL);
-    } catch (const Exception& error) {
-        reportCause(std::string("the error box cannot be shown: ") + error.what());
-        return ErrorBoxEnd::Unavailable;
-    }
-    const int end = show(message.c_str(), interruptFd);
-    return end == static_cast<int>(ErrorBoxEnd::Dismissed) || end == static_cast<int>(ErrorBoxEnd::Interrupted)
-        ? static_cast<ErrorBoxEnd>(end)
-        : ErrorBoxEnd::Unavailable;
 }
 
 } // namespace platform

@@ -1,5 +1,5 @@
 #include "platform/app/Exception.h"
-#include "platform/controls/DialogModule.h"
+#include "platform/app/ToolkitModule.h"
 #include "platform/qt/ErrorMessageBox.h"
 #include "platform/qt/QtStart.h"
 

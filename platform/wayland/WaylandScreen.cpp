@@ -5,7 +5,7 @@
 #include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
 #include "platform/app/RuntimeFolder.h"
-#include "platform/controls/DialogModule.h"
+#include "platform/app/ToolkitModule.h"
 #include "platform/display/KeySyms.h"
 #include "platform/display/OutputLayout.h"
 #include "platform/display/Screen.h"

@@ -98,7 +98,7 @@ std::string DesktopRecord::path(const std::string& display, pid_t saver)
     return folder + "/" + name + std::to_string(saver);
 }
 
-bool DesktopRecord::write(const guardian::DesktopRecordData& data)
+bool DesktopRecord::write(const randr::DesktopRecordData& data)
 {
     std::string why;
     if (m_path.empty() && runtimeFolder(&why).empty()) {
@@ -117,7 +117,7 @@ bool DesktopRecord::write(const guardian::DesktopRecordData& data)
     const int file = openOwnFile(temporary, O_WRONLY | O_CREAT | O_EXCL);
     if (file < 0)
         return false;
-    if (::flock(file, LOCK_EX) != 0 || !writeAll(file, guardian::recordText(data))
+    if (::flock(file, LOCK_EX) != 0 || !writeAll(file, randr::recordText(data))
         || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         ::close(file);
@@ -179,7 +179,7 @@ std::vector<LeftRecord> leftRecords(const std::string& display)
             ::close(record.lock);
             continue;
         }
-        std::optional<guardian::DesktopRecordData> data = guardian::parseRecordText(readAll(record.lock));
+        std::optional<randr::DesktopRecordData> data = randr::parseRecordText(readAll(record.lock));
         record.readable = data.has_value();
         if (data)
             record.data = std::move(*data);
@@ -208,7 +208,7 @@ void putBackLeftRecords(xcb_connection_t* connection, const xcb_screen_t* screen
         return;
     // A server started anew on the display has a configuration of its own:
     // a record of another server's is dropped untouched.
-    const std::optional<guardian::ServerIdentity> server
+    const std::optional<randr::ServerIdentity> server
         = screen && haveRandr(connection) ? readServerIdentity(connection, *screen) : std::nullopt;
     for (LeftRecord& record : records) {
         std::string why;

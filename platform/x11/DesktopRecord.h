@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/guardian/ConfigText.h"
+#include "platform/x11/ConfigText.h"
 
 #include <xcb/xcb.h>
 
@@ -32,7 +32,7 @@ public:
     // sets or is about to. False if it could not be written; the old
     // record, if any, then stays. Where there is no folder to trust, says
     // so once in the run.
-    bool write(const guardian::DesktopRecordData& data);
+    bool write(const randr::DesktopRecordData& data);
     // The desktop was given back: the record goes.
     void remove();
 
@@ -48,7 +48,7 @@ private:
 // is dropped.
 struct LeftRecord {
     std::string path;
-    guardian::DesktopRecordData data;
+    randr::DesktopRecordData data;
     bool readable = false; // false: junk, to be removed all the same
     int lock = -1;
 };

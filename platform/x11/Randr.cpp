@@ -10,10 +10,10 @@ namespace platform::x11 {
 
 namespace {
 
-using guardian::CrtcConfig;
-using guardian::Id;
-using guardian::RestorePlan;
-using guardian::ScreenConfig;
+using randr::CrtcConfig;
+using randr::Id;
+using randr::RestorePlan;
+using randr::ScreenConfig;
 
 // A refusal of a CRTC change arrives as a status in its reply.
 bool crtcSet(xcb_connection_t* connection, xcb_randr_set_crtc_config_cookie_t cookie, std::string* why)
@@ -167,14 +167,14 @@ std::optional<ScreenConfig> readScreenConfig(xcb_connection_t* connection, const
     return config;
 }
 
-std::optional<guardian::ServerIdentity> readServerIdentity(xcb_connection_t* connection, const xcb_screen_t& screen)
+std::optional<randr::ServerIdentity> readServerIdentity(xcb_connection_t* connection, const xcb_screen_t& screen)
 {
     auto resources = reply<xcb_randr_get_screen_resources_current_reply_t>(
         connection, xcb_randr_get_screen_resources_current_reply,
         xcb_randr_get_screen_resources_current(connection, screen.root));
     if (!resources)
         return std::nullopt;
-    guardian::ServerIdentity identity;
+    randr::ServerIdentity identity;
     identity.root = screen.root;
     identity.configTime = resources->config_timestamp;
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
@@ -239,7 +239,7 @@ bool putBack(xcb_connection_t* connection, const xcb_screen_t& screen, const Scr
     xcb_grab_server(connection);
     bool done = false;
     if (std::optional<ScreenConfig> current = readScreenConfig(connection, screen)) {
-        const RestorePlan plan = guardian::planRestore(original, saverSet, *current);
+        const RestorePlan plan = randr::planRestore(original, saverSet, *current);
         done = plan.empty() || applySteps(connection, screen, plan, why);
     } else if (why) {
         *why = "the display does not answer";

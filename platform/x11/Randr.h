@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/display/CrtcLayout.h"
-#include "platform/guardian/ConfigText.h"
-#include "platform/guardian/RestorePlan.h"
+#include "platform/x11/CrtcLayout.h"
+#include "platform/x11/ConfigText.h"
+#include "platform/x11/RestorePlan.h"
 
 #include <xcb/xcb.h>
 
@@ -20,15 +20,15 @@ bool haveRandr(xcb_connection_t* connection);
 // The configuration in effect, with the outputs in the server's order if
 // asked. The physical size is the one the connection started with.
 // Nothing if the server does not answer.
-std::optional<guardian::ScreenConfig> readScreenConfig(xcb_connection_t* connection, const xcb_screen_t& screen,
-                                                       std::vector<guardian::Id>* outputOrder = nullptr);
+std::optional<randr::ScreenConfig> readScreenConfig(xcb_connection_t* connection, const xcb_screen_t& screen,
+                                                       std::vector<randr::Id>* outputOrder = nullptr);
 
 // Which server this is, as a record of the desktop names it. Nothing if
 // the server does not answer.
-std::optional<guardian::ServerIdentity> readServerIdentity(xcb_connection_t* connection, const xcb_screen_t& screen);
+std::optional<randr::ServerIdentity> readServerIdentity(xcb_connection_t* connection, const xcb_screen_t& screen);
 
 // The modes an output offers, in the server's order (its preferred first).
-std::vector<RandrMode> outputModes(xcb_connection_t* connection, const xcb_screen_t& screen, guardian::Id output);
+std::vector<RandrMode> outputModes(xcb_connection_t* connection, const xcb_screen_t& screen, randr::Id output);
 
 // Carries out a plan while holding the server, so that no other client
 // sees or makes a change halfway: each CRTC that fits the screen as it is
@@ -36,14 +36,14 @@ std::vector<RandrMode> outputModes(xcb_connection_t* connection, const xcb_scree
 // screen takes its size, the other CRTCs their configuration, and the
 // primary output is set. It goes on past a part the server refuses; false,
 // with the first refusal in why, if there was one.
-bool applyPlan(xcb_connection_t* connection, const xcb_screen_t& screen, const guardian::RestorePlan& plan,
+bool applyPlan(xcb_connection_t* connection, const xcb_screen_t& screen, const randr::RestorePlan& plan,
                std::string* why = nullptr);
 
 // Puts back what differs from original and is still as the saver set it
 // (planRestore), reading the configuration in effect while holding the
 // server: two of these at once, a guardian's and a new start's, do the work
 // once. False, with why, if the server refused a part or did not answer.
-bool putBack(xcb_connection_t* connection, const xcb_screen_t& screen, const guardian::ScreenConfig& original,
-             const guardian::ScreenConfig* saverSet, std::string* why = nullptr);
+bool putBack(xcb_connection_t* connection, const xcb_screen_t& screen, const randr::ScreenConfig& original,
+             const randr::ScreenConfig* saverSet, std::string* why = nullptr);
 
 } // namespace platform::x11

@@ -5,13 +5,13 @@
 #include "platform/app/EndSignals.h"
 #include "platform/app/Exception.h"
 #include "platform/app/RuntimeFolder.h"
-#include "platform/controls/DialogModule.h"
-#include "platform/display/CrtcLayout.h"
+#include "platform/app/ToolkitModule.h"
+#include "platform/x11/CrtcLayout.h"
 #include "platform/display/FullScreenForm.h"
 #include "platform/display/KeySyms.h"
 #include "platform/display/MonitorLayout.h"
 #include "platform/display/Screen.h"
-#include "platform/guardian/ScreenGuardian.h"
+#include "platform/x11/guardian/ScreenGuardian.h"
 #include "platform/x11/DesktopRecord.h"
 #include "platform/x11/Frames.h"
 #include "platform/x11/Grabs.h"
@@ -206,7 +206,7 @@ private:
 
     // The desktop's configuration as it was before the saver's first
     // change, the one the saver set, and the saver's monitor.
-    std::vector<guardian::Id> m_outputOrder;
+    std::vector<randr::Id> m_outputOrder;
     std::optional<ScreenConfig> m_original;
     ScreenConfig m_set;
     bool m_changed = false;
@@ -214,8 +214,8 @@ private:
     // it onto what is left of the monitors, and some window managers move
     // it again when the mode comes back.
     std::optional<std::pair<std::int16_t, std::int16_t>> m_pointerBefore;
-    guardian::Id m_crtc = 0;
-    guardian::Id m_output = 0;
+    randr::Id m_crtc = 0;
+    randr::Id m_output = 0;
     std::vector<RandrMode> m_modes;
 
     // Declared before the guardian, which holds a duplicate of it: the
@@ -223,7 +223,7 @@ private:
     DisplayClaim m_claim;
     ScreenGuardian m_guardian;
     std::unique_ptr<DesktopRecord> m_record;
-    guardian::ServerIdentity m_server;
+    randr::ServerIdentity m_server;
 };
 
 X11Screen::~X11Screen()
@@ -588,12 +588,12 @@ bool X11Screen::enterFullScreen(const DisplayMode& wanted)
         // Recorded first, for when the saver and its guardian both die.
         if (!m_record) {
             m_record = std::make_unique<DesktopRecord>(m_display);
-            m_server = readServerIdentity(m_connection, *m_screen).value_or(guardian::ServerIdentity {});
+            m_server = readServerIdentity(m_connection, *m_screen).value_or(randr::ServerIdentity {});
         }
         m_record->write({ m_server, *m_original, target });
         m_changed = true;
         std::string why;
-        const bool applied = applyPlan(m_connection, *m_screen, guardian::planRestore(target, nullptr, *current), &why);
+        const bool applied = applyPlan(m_connection, *m_screen, randr::planRestore(target, nullptr, *current), &why);
         m_guardian.set();
         current = readScreenConfig(m_connection, *m_screen);
         m_set = current ? *current : target;

@@ -1,6 +1,6 @@
-#include "platform/guardian/ScreenGuardian.h"
+#include "platform/x11/guardian/ScreenGuardian.h"
 
-#include "platform/guardian/Protocol.h"
+#include "platform/x11/guardian/Protocol.h"
 
 #include <fcntl.h>
 #include <poll.h>

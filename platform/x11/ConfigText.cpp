@@ -1,10 +1,10 @@
-#include "platform/guardian/ConfigText.h"
+#include "platform/x11/ConfigText.h"
 
 #include <algorithm>
 #include <charconv>
 #include <vector>
 
-namespace guardian {
+namespace randr {
 
 namespace {
 
@@ -183,4 +183,4 @@ std::optional<DesktopRecordData> parseRecordText(std::string_view text)
     return record;
 }
 
-} // namespace guardian
+} // namespace randr

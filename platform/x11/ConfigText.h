@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/guardian/RestorePlan.h"
+#include "platform/x11/RestorePlan.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace guardian {
+namespace randr {
 
 // The server a record was made on: its root window, its RandR
 // configuration timestamp (which a server takes when it starts and when
@@ -37,4 +37,4 @@ struct DesktopRecordData {
 std::string recordText(const DesktopRecordData& record);
 std::optional<DesktopRecordData> parseRecordText(std::string_view text);
 
-} // namespace guardian
+} // namespace randr

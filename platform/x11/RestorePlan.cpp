@@ -1,8 +1,8 @@
-#include "platform/guardian/RestorePlan.h"
+#include "platform/x11/RestorePlan.h"
 
 #include <algorithm>
 
-namespace guardian {
+namespace randr {
 
 const CrtcConfig* ScreenConfig::crtc(Id id) const
 {
@@ -85,4 +85,4 @@ RestorePlan planRestore(const ScreenConfig& original, const ScreenConfig* saverS
     return plan;
 }
 
-} // namespace guardian
+} // namespace randr

@@ -7,8 +7,8 @@
 // It ends at once when the X server goes away, and never outlives the saver
 // by more than that restore. Its name holds nothing of the saver's, so that
 // a kill by the saver's name leaves it to do its work.
-#include "platform/guardian/Protocol.h"
-#include "platform/guardian/RestorePlan.h"
+#include "platform/x11/guardian/Protocol.h"
+#include "platform/x11/RestorePlan.h"
 #include "platform/x11/DesktopRecord.h"
 #include "platform/x11/Randr.h"
 #include "platform/x11/Xcb.h"
@@ -52,14 +52,14 @@ int main()
     const xcb_screen_t* screen = platform::x11::screenOf(connection, screenNumber);
     // Without RandR 1.3 there is no configuration this guardian can record;
     // the saver carries on unguarded.
-    std::optional<guardian::ScreenConfig> original;
+    std::optional<randr::ScreenConfig> original;
     if (screen && platform::x11::haveRandr(connection))
         original = platform::x11::readScreenConfig(connection, *screen);
     if (!original) {
         std::fprintf(stderr, "screen-guardian: the display has no RandR 1.3\n");
         return 1;
     }
-    guardian::ScreenConfig saverSet;
+    randr::ScreenConfig saverSet;
     bool saverHasSet = false;
 
     if (send(SaverSocket, &guardian::Ready, 1, MSG_NOSIGNAL) != 1)
@@ -94,7 +94,7 @@ int main()
             if (messages[i] == guardian::Released)
                 return 0;
             if (messages[i] == guardian::Set) {
-                if (std::optional<guardian::ScreenConfig> now = platform::x11::readScreenConfig(connection, *screen)) {
+                if (std::optional<randr::ScreenConfig> now = platform::x11::readScreenConfig(connection, *screen)) {
                     saverSet = std::move(*now);
                     saverHasSet = true;
                 }

@@ -5,7 +5,7 @@
 
 // What the guardian knows of a screen's RandR configuration, without Xlib's
 // types, and the decision of what to put back after the saver died.
-namespace guardian {
+namespace randr {
 
 // RandR identifiers (XIDs); 0 is None.
 using Id = unsigned long;
@@ -71,4 +71,4 @@ struct RestorePlan {
 // the saver's, since it can only have died between a change and its notice.
 RestorePlan planRestore(const ScreenConfig& original, const ScreenConfig* saverSet, const ScreenConfig& current);
 
-} // namespace guardian
+} // namespace randr

@@ -1,4 +1,4 @@
-#include "platform/display/CrtcLayout.h"
+#include "platform/x11/CrtcLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@ namespace {
 constexpr unsigned Rotate90 = 2;
 constexpr unsigned Rotate270 = 8;
 
-bool drives(const CrtcConfig& crtc, guardian::Id output)
+bool drives(const CrtcConfig& crtc, randr::Id output)
 {
     return crtc.mode != 0 && std::find(crtc.outputs.begin(), crtc.outputs.end(), output) != crtc.outputs.end();
 }
@@ -36,7 +36,7 @@ void setModeSize(CrtcConfig& crtc, unsigned width, unsigned height)
     crtc.height = turned ? width : height;
 }
 
-const CrtcConfig* saverCrtc(const ScreenConfig& config, const std::vector<guardian::Id>& outputOrder)
+const CrtcConfig* saverCrtc(const ScreenConfig& config, const std::vector<randr::Id>& outputOrder)
 {
     if (config.primary != 0) {
         for (const CrtcConfig& crtc : config.crtcs) {
@@ -44,7 +44,7 @@ const CrtcConfig* saverCrtc(const ScreenConfig& config, const std::vector<guardi
                 return &crtc;
         }
     }
-    for (guardian::Id output : outputOrder) {
+    for (randr::Id output : outputOrder) {
         for (const CrtcConfig& crtc : config.crtcs) {
             if (drives(crtc, output))
                 return &crtc;
@@ -53,7 +53,7 @@ const CrtcConfig* saverCrtc(const ScreenConfig& config, const std::vector<guardi
     return nullptr;
 }
 
-ScreenConfig withMode(const ScreenConfig& config, guardian::Id crtc, guardian::Id mode, unsigned width,
+ScreenConfig withMode(const ScreenConfig& config, randr::Id crtc, randr::Id mode, unsigned width,
                       unsigned height)
 {
     ScreenConfig target = config;
@@ -82,7 +82,7 @@ ScreenConfig withMode(const ScreenConfig& config, guardian::Id crtc, guardian::I
     return target;
 }
 
-bool modeTook(const ScreenConfig& now, guardian::Id crtc, guardian::Id mode)
+bool modeTook(const ScreenConfig& now, randr::Id crtc, randr::Id mode)
 {
     const CrtcConfig* shown = now.crtc(crtc);
     return shown && mode != 0 && shown->mode == mode && !shown->outputs.empty();
@@ -98,7 +98,7 @@ std::vector<DesktopRect> monitorAreas(const ScreenConfig& config)
     return areas;
 }
 
-SaverLayout saverLayout(const ScreenConfig& config, guardian::Id saverCrtc, const DesktopRect& window)
+SaverLayout saverLayout(const ScreenConfig& config, randr::Id saverCrtc, const DesktopRect& window)
 {
     SaverLayout layout { window, {} };
     // The saver's monitor may have moved (a monitor turned on left of it

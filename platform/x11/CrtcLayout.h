@@ -2,7 +2,7 @@
 
 #include "platform/display/DisplayMode.h"
 #include "platform/display/MonitorLayout.h"
-#include "platform/guardian/RestorePlan.h"
+#include "platform/x11/RestorePlan.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,12 +13,12 @@
 // Plain data in, plain data out.
 namespace platform {
 
-using guardian::CrtcConfig;
-using guardian::ScreenConfig;
+using randr::CrtcConfig;
+using randr::ScreenConfig;
 
 // A mode an output offers, as the server lists it.
 struct RandrMode {
-    guardian::Id id = 0;
+    randr::Id id = 0;
     DisplayMode size;
 };
 
@@ -32,18 +32,18 @@ void setModeSize(CrtcConfig& crtc, unsigned width, unsigned height);
 // The CRTC that shows the saver: the one driving the primary output, else
 // the one driving the first lit output in the server's order of outputs.
 // Null if nothing is lit.
-const CrtcConfig* saverCrtc(const ScreenConfig& config, const std::vector<guardian::Id>& outputOrder);
+const CrtcConfig* saverCrtc(const ScreenConfig& config, const std::vector<randr::Id>& outputOrder);
 
 // The configuration with one CRTC switched to a mode at its own place. The
 // screen keeps its size, so that window managers see no change to
 // rearrange the desktop for: what a smaller mode leaves of it lies outside
 // every monitor and shows nowhere. It grows only where the mode would not
 // fit, at the pixel density it had.
-ScreenConfig withMode(const ScreenConfig& config, guardian::Id crtc, guardian::Id mode, unsigned width,
+ScreenConfig withMode(const ScreenConfig& config, randr::Id crtc, randr::Id mode, unsigned width,
                       unsigned height);
 
 // Whether a configuration read back shows the CRTC lit in the mode.
-bool modeTook(const ScreenConfig& now, guardian::Id crtc, guardian::Id mode);
+bool modeTook(const ScreenConfig& now, randr::Id crtc, randr::Id mode);
 
 // The area of each lit CRTC: the monitors, in the server's order.
 std::vector<DesktopRect> monitorAreas(const ScreenConfig& config);
@@ -56,7 +56,7 @@ struct SaverLayout {
     DesktopRect window;
     std::vector<DesktopRect> covers;
 };
-SaverLayout saverLayout(const ScreenConfig& config, guardian::Id saverCrtc, const DesktopRect& window);
+SaverLayout saverLayout(const ScreenConfig& config, randr::Id saverCrtc, const DesktopRect& window);
 
 // The place of a CRTC on the desktop.
 inline DesktopRect crtcArea(const CrtcConfig& crtc)
