@@ -1,5 +1,5 @@
 #include "platform/display/DisplayMode.h"
-#include "platform/display/OutputLayout.h"
+#include "platform/wayland/OutputLayout.h"
 
 #include <gtest/gtest.h>
 

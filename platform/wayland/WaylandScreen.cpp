@@ -7,7 +7,7 @@
 #include "platform/app/RuntimeFolder.h"
 #include "platform/app/ToolkitModule.h"
 #include "platform/display/KeySyms.h"
-#include "platform/display/OutputLayout.h"
+#include "platform/wayland/OutputLayout.h"
 #include "platform/display/Screen.h"
 #include "platform/gfx/Palette.h"
 #include "platform/gfx/Stretch.h"

@@ -1,4 +1,4 @@
-#include "platform/display/OutputLayout.h"
+#include "platform/wayland/OutputLayout.h"
 
 #include <cmath>
 
