@@ -65,6 +65,12 @@ public:
             if (desktop.removed)
                 add(sd_bus_match_signal(m_bus, nullptr, desktop.name, desktop.path, desktop.interface, desktop.removed,
                     desktopChanged, &m_desktopWatches[i]));
+            // A service that dies or leaves takes its inhibits with it; one
+            // that comes (again) is asked what it holds.
+            const std::string owner = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                                  "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='")
+                + desktop.name + "'";
+            add(sd_bus_add_match(m_bus, nullptr, owner.c_str(), desktopOwnerChanged, &m_desktopWatches[i]));
             if (hasOwner(desktop.name))
                 askDesktop(desktop);
         }
@@ -147,6 +153,22 @@ private:
     {
         const auto* watch = static_cast<const DesktopWatch*>(data);
         watch->owner->askDesktop(*watch->desktop);
+        return 0;
+    }
+
+    static int desktopOwnerChanged(sd_bus_message* message, void* data, sd_bus_error*)
+    {
+        const auto* watch = static_cast<const DesktopWatch*>(data);
+        const char* name = nullptr;
+        const char* oldOwner = nullptr;
+        const char* newOwner = nullptr;
+        if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) < 0)
+            return 0;
+        const DesktopInhibits& desktop = *watch->desktop;
+        if (newOwner && *newOwner)
+            watch->owner->askDesktop(desktop);
+        else
+            watch->owner->m_control->desktopInhibits(desktop.name, desktop.service, desktop.reason, false);
         return 0;
     }
 

@@ -197,6 +197,38 @@ desktop_inhibit_holds_the_saver_off() {
     expect_no_saver_for_3s "after the saver ended while $service held an inhibit"
 }
 
+# Asked anew on each try.
+status_shows() {
+    grep -q "^  $1 (" <<<"$(daemon_status)"
+}
+
+# A desktop service that dies holding an inhibit releases it: the saver
+# comes a whole idle time later. One that comes back holding one is asked.
+desktop_service_death_releases_its_inhibit() {
+    local desktop=$1 service=$2 standin killed
+    desktop_inhibits "$desktop" >"$E2E_TMP/standin.out" 2>&1 &
+    standin=$!
+    E2E_PIDS+=("$standin")
+    wait_until 5 grep -qx ready "$E2E_TMP/standin.out" || fail "the stand-in did not start: $(cat "$E2E_TMP/standin.out")"
+    kill -USR1 "$standin"
+    wait_until 5 grep -qx held "$E2E_TMP/standin.out" || fail "the stand-in did not take the inhibit"
+    start_daemon --timeout 1
+    wait_for_daemon_on_bus
+    wait_until 5 status_shows "$service" || fail "--status does not show $service's inhibit: $(daemon_status)"
+    kill -KILL "$standin"
+    killed=$(now_ns)
+    wait_for_daemon_saver 10
+    expect_at_least 1 "$killed" "the saver started after $service died"
+}
+
+case_gnome_session_dying_releases_its_inhibit() {
+    desktop_service_death_releases_its_inhibit gnome gnome-session
+}
+
+case_powerdevil_dying_releases_its_inhibition() {
+    desktop_service_death_releases_its_inhibit kde PowerDevil
+}
+
 case_gnome_sessions_inhibits_hold_the_saver_off() {
     desktop_inhibit_holds_the_saver_off gnome gnome-session
 }
