@@ -50,6 +50,7 @@ declare -A E2E_PACKAGE_OF=(
     [dpkg-deb]=dpkg [lintian]=lintian [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
     [setpriv]=util-linux [dbus-daemon]=dbus-daemon [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
     [dbus-monitor]=dbus-bin [mutter]=mutter [busctl]=systemd [xset]=x11-xserver-utils
+    [kwin_wayland]=kwin-wayland [kwin_x11]=kwin-x11 [weston-info]=weston
 )
 require() {
     local tool missing=()
