@@ -55,12 +55,11 @@ kwin_running() {
 # The windows KWin manages, one a line: "PID fullscreen WxH+X+Y", fullscreen
 # true or false. KWin tells them only to a script of its own (its D-Bus
 # interface lists no windows), which prints them to its log under a mark of
-# this call's.
-KWIN_LISTS=0
+# this call's (the moment of the call, since a call in a pipeline can
+# leave no count behind).
 kwin_windows() {
     local mark script id
-    KWIN_LISTS=$((KWIN_LISTS + 1))
-    mark=windows-$KWIN_LISTS
+    mark=windows-$(date +%s%N)
     script="$E2E_TMP/bin/$mark.js"
     cat >"$script" <<JS
 const windows = workspace.clientList();
