@@ -1,29 +1,17 @@
 # Helpers for tests under KDE's compositor, KWin (5.27), on top of lib.sh
-# and wayland.sh: source it after them. What is started here is stopped
-# with the case, as wayland.sh stops what the user runs.
+# and wayland.sh: source it after them, with WL_ACCOUNT=1, since KWin's
+# session bus checks its clients' accounts by name. What is started here
+# is stopped with the case, as wayland.sh stops everything the user runs.
 # shellcheck shell=bash
 
-require kwin_wayland weston-info dbus-daemon busctl
+require kwin_wayland weston-info busctl
 
-# Starts the user's session bus, as a desktop session starts it before its
-# compositor, and sets WL_BUS to its address. (The case's own bus, which
-# lib.sh starts, lets in only its own user.)
-start_user_bus() {
-    spawn_as_user "$E2E_TMP/bus.out" dbus-daemon --session --nofork --nopidfile --print-address
-    wl_wait 10 test -s "$E2E_TMP/bus.out" || fail "the session bus did not start: $(cat "$E2E_TMP/bus.out")"
-    WL_BUS=$(head -n 1 "$E2E_TMP/bus.out")
-}
-# Runs a command as the user, on the user's session bus.
-on_bus() {
-    WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS ${WL_EXTRA_ENV:-}" as_user "$@"
-}
-
-# Starts kwin_wayland on a virtual output of WL_OUTPUT_SIZE, on the
-# user's session bus (started here unless it runs) and in its runtime directory, under a socket name of
-# its own, and waits until it answers there with a seat. Its screen locker
-# stays off unless KWIN_LOCKSCREEN=1: the locker is the part of KWin that
-# answers org.freedesktop.ScreenSaver. Exports WAYLAND_DISPLAY and sets
-# KWIN_PID.
+# Starts kwin_wayland on a virtual output of WL_OUTPUT_SIZE, on the user's
+# session bus (started here unless it runs), in the case's runtime
+# directory under a socket name of its own, and waits until it answers
+# there with a seat. Its screen locker stays off unless KWIN_LOCKSCREEN=1:
+# the locker is the part of KWin that answers org.freedesktop.ScreenSaver.
+# Exports WAYLAND_DISPLAY and sets KWIN_PID.
 start_kwin() {
     local args=(--virtual --width "${WL_OUTPUT_SIZE%x*}" --height "${WL_OUTPUT_SIZE#*x}" --socket kwin-test
                 --no-global-shortcuts --no-kactivities)
@@ -37,6 +25,7 @@ start_kwin() {
     # The scripts' print() goes to KWin's log only with its category on.
     WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS QT_LOGGING_RULES=kwin_scripting.debug=true" \
         spawn_as_user "$E2E_TMP/kwin.log" kwin_wayland "${args[@]}"
+    # shellcheck disable=SC2034 # for the scripts that source this
     KWIN_PID=$SPAWNED
     wl_wait 20 test -S "$XDG_RUNTIME_DIR/kwin-test" || fail "KWin made no socket: $(tail -n 20 "$E2E_TMP/kwin.log")"
     export WAYLAND_DISPLAY=kwin-test
@@ -45,18 +34,15 @@ start_kwin() {
 
 # Whether KWin answers a client and offers it a seat.
 kwin_answers() {
-    as_user weston-info 2>/dev/null | grep -q "interface: 'wl_seat'"
-}
-
-kwin_running() {
-    ! process_gone "$KWIN_PID"
+    local globals
+    globals=$(as_user weston-info 2>/dev/null) && grep -q "interface: 'wl_seat'" <<<"$globals"
 }
 
 # The windows KWin manages, one a line: "PID fullscreen WxH+X+Y", fullscreen
 # true or false. KWin tells them only to a script of its own (its D-Bus
 # interface lists no windows), which prints them to its log under a mark of
-# this call's (the moment of the call, since a call in a pipeline can
-# leave no count behind).
+# this call's (the moment of the call: a call in $(...) or in a pipeline
+# leaves no count behind).
 kwin_windows() {
     local mark script id
     mark=windows-$(date +%s%N)
@@ -81,5 +67,6 @@ JS
 
 # Whether a window of the given process fills KWin's output full screen.
 kwin_fills_output() {
-    kwin_windows | grep -qx "$1 true $WL_OUTPUT_SIZE+0+0"
+    local windows
+    windows=$(kwin_windows) && grep -qx "$1 true $WL_OUTPUT_SIZE+0+0" <<<"$windows"
 }
