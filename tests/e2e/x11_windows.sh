@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The saver's windows on two monitors under a window manager that knows
-# nothing of several monitors (matchbox) and under one that composites
-# (mutter, GNOME's): the saver window lies exactly on the primary monitor,
-# and no other window can come over the saver's, be it raised, mapped as
-# an override-redirect window (a notification's, a menu's) or activated to
-# steal the focus.
+# nothing of several monitors (matchbox) and under ones that composite
+# (mutter, GNOME's, and KWin, KDE's): the saver window lies exactly on the
+# primary monitor, and no other window can come over the saver's, be it
+# raised, mapped as an override-redirect window (a notification's, a
+# menu's) or activated to steal the focus.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/monitors.sh"
 source "$(dirname "$0")/x11_helpers.sh"
@@ -113,6 +113,10 @@ case_an_override_redirect_window_that_stays_over_a_cover_never_shows() {
 }
 case_an_override_redirect_window_that_stays_over_a_cover_never_shows_under_mutter() {
     start_mutter
+    expect_override_window_never_shows
+}
+case_an_override_redirect_window_that_stays_over_a_cover_never_shows_under_kwin() {
+    start_kwin_x11
     expect_override_window_never_shows
 }
 
