@@ -45,11 +45,12 @@ expect_saver_after() {
     echo "$what after $elapsed ms"
 }
 
-# Ends the saver as the test must on KWin, by SIGTERM; sets ENDED_AT.
+# Ends the saver as the test must on KWin, by SIGTERM; sets ENDED_AT to
+# the moment of the signal, which the saver's end cannot come before.
 end_saver() {
+    ENDED_AT=$(now_ns)
     kill -TERM "$SAVER_PID"
     wl_wait 5 process_gone "$SAVER_PID" || fail "the saver outlived SIGTERM"
-    ENDED_AT=$(now_ns)
 }
 
 case_on_kwin_the_saver_starts_after_the_idle_time_through_ext_idle_notifier() {
@@ -86,8 +87,8 @@ case_on_kwin_an_idle_inhibitor_holds_the_saver_off_until_an_idle_time_after_it_g
     if wait_until 3 daemon_saver_running; then
         fail "the saver started while a window had an idle inhibitor"
     fi
-    kill "$holder"
     released=$(now_ns)
+    kill "$holder"
     wait_for_kwin_daemon_saver 10
     expect_saver_after 1 "$released" 95 "the saver started after the inhibitor went"
 }
