@@ -3,9 +3,11 @@
 # GNOME's mutter (headless): how late it starts the saver after the idle
 # time, median of 5. On GNOME each run counts from an input (mutter's
 # ResetIdletime) to the saver's start, less the idle time. KWin takes no
-# input from outside; there each run counts from the end of a window's idle
-# inhibitor, when KWin starts its count anew, to the saver's start, less
-# the idle time. The saver a run starts is ended by SIGTERM.
+# input from outside; there each run is a daemon of its own, whose idle
+# notification KWin counts from its making, and counts from the daemon's
+# start to the saver's, less the idle time. KWin counts on a coarse timer,
+# which may fire up to 5 % early or late, so a figure there may be below
+# zero. The saver a run starts is ended by SIGTERM.
 #   bench/idle_desktops.sh [kwin|gnome]    (both unless one is named)
 if [ $# -eq 0 ]; then
     for desktop in kwin gnome; do
@@ -74,7 +76,7 @@ kwin)
     late=()
     for run in 1 2 3 4 5; do
         # A new notification counts from its making: each run is a daemon
-        # of its own, which takes its saver with it when it ends.
+        # of its own.
         began=$(now_ns)
         start_bench_daemon
         lateness "$run" "$began"
