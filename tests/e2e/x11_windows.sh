@@ -92,10 +92,11 @@ expect_override_window_never_shows() {
     local shot
     store_speed 6
     start_saver
-    # A compositor may show the covers some frames after the saver's
-    # window (KWin's, on a busy machine): the window comes over them once
-    # they show.
-    wait_for_no_desktop "$E2E_TMP/covered.png" 5 || fail "the covers did not show: $(desktop_in_view "$E2E_TMP/covered.png")"
+    # A compositor may show the saver's windows some frames after the
+    # saver's first (KWin's does, on a busy machine): the other window
+    # comes over them once they show.
+    wait_for_no_desktop "$E2E_TMP/covered.png" 5 ||
+        fail "the saver's windows did not show: $(desktop_in_view "$E2E_TMP/covered.png")"
     x11_probe override-window 1100 100 300 200 notice >/dev/null &
     E2E_PIDS+=($!)
     wait_for_window '^notice$' >/dev/null || fail "the override-redirect window did not appear"
