@@ -33,6 +33,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::x11 {
@@ -144,6 +145,7 @@ private:
     void takeGrabs(bool force = false);
     void restackNow();
     bool compositorRuns();
+    bool compositorPaintsInStackingOrder();
     void giveBack();
     std::optional<std::pair<std::int16_t, std::int16_t>> pointerPosition();
     void lost();
@@ -163,7 +165,7 @@ private:
 
     struct Atoms {
         xcb_atom_t protocols = 0, deleteWindow = 0, netWmName = 0, utf8 = 0, bypassCompositor = 0, state = 0,
-                   fullScreen = 0, compositor = 0;
+                   fullScreen = 0, supportingWmCheck = 0, compositor = 0;
     } m_atoms;
 
     bool m_randr = false;
@@ -341,9 +343,11 @@ void X11Screen::queryExtensions()
 void X11Screen::internAtoms()
 {
     const char* names[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
-                            "_NET_WM_BYPASS_COMPOSITOR", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN" };
+                            "_NET_WM_BYPASS_COMPOSITOR", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
+                            "_NET_SUPPORTING_WM_CHECK" };
     xcb_atom_t* atoms[] = { &m_atoms.protocols, &m_atoms.deleteWindow, &m_atoms.netWmName, &m_atoms.utf8,
-                            &m_atoms.bypassCompositor, &m_atoms.state, &m_atoms.fullScreen };
+                            &m_atoms.bypassCompositor, &m_atoms.state, &m_atoms.fullScreen,
+                            &m_atoms.supportingWmCheck };
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
@@ -772,7 +776,10 @@ void X11Screen::restackNow()
     // stays. A window mapped anew goes on top for every compositor, so
     // there the covers are mapped again. The saver's own window needs
     // none of it: a compositor shows it unredirected, over everything.
-    const bool remap = compositorRuns();
+    // KWin's compositor, though, paints in the stacking order, and shows a
+    // window mapped anew only some frames later: long enough, on a busy
+    // machine, for what came over the cover to show meanwhile.
+    const bool remap = compositorRuns() && !compositorPaintsInStackingOrder();
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     for (const Cover& cover : m_covers) {
         xcb_configure_window(m_connection, cover.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
@@ -912,6 +919,24 @@ bool X11Screen::compositorRuns()
     auto owner = reply<xcb_get_selection_owner_reply_t>(m_connection, xcb_get_selection_owner_reply,
                                                         xcb_get_selection_owner(m_connection, m_atoms.compositor));
     return owner && owner->owner != XCB_NONE;
+}
+
+// Whether the window manager, which composites, is one known to paint in
+// the stacking order: KWin, by the name on its check window.
+bool X11Screen::compositorPaintsInStackingOrder()
+{
+    auto check = reply<xcb_get_property_reply_t>(m_connection, xcb_get_property_reply,
+        xcb_get_property(m_connection, 0, m_screen->root, m_atoms.supportingWmCheck, XCB_ATOM_WINDOW, 0, 1));
+    if (!check || check->format != 32 || xcb_get_property_value_length(check.get()) != 4)
+        return false;
+    const xcb_window_t manager = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
+    auto name = reply<xcb_get_property_reply_t>(m_connection, xcb_get_property_reply,
+        xcb_get_property(m_connection, 0, manager, m_atoms.netWmName, m_atoms.utf8, 0, 16));
+    if (!name || name->format != 8)
+        return false;
+    const std::string_view text(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+    return text == "KWin";
 }
 
 std::optional<int> X11Screen::ownTimeout() const

@@ -10,31 +10,10 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck disable=SC2034 # for wayland.sh
 WL_ACCOUNT=1
 source "$(dirname "$0")/wayland.sh"
+source "$(dirname "$0")/gnome.sh"
 source "$(dirname "$0")/idle_helpers.sh"
-require mutter dbus-daemon busctl
 
 install -m 0755 "$(idle_binary)" "$WL_BIN/vantaline-idle"
-
-# Starts the user's session bus and mutter on it; sets WL_BUS.
-start_gnome() {
-    spawn_as_user "$E2E_TMP/bus.out" dbus-daemon --session --nofork --nopidfile --print-address
-    wl_wait 10 test -s "$E2E_TMP/bus.out" || fail "the session bus did not start: $(cat "$E2E_TMP/bus.out")"
-    WL_BUS=$(head -n 1 "$E2E_TMP/bus.out")
-    WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS MUTTER_DEBUG_RESET_IDLETIME=1" \
-        spawn_as_user "$E2E_TMP/mutter.log" mutter --headless --wayland --no-x11 --virtual-monitor 640x480
-    wl_wait 20 idle_monitor_up || fail "mutter's idle monitor did not come up: $(tail -n 20 "$E2E_TMP/mutter.log")"
-    export WAYLAND_DISPLAY=wayland-0
-}
-on_bus() {
-    WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS" as_user "$@"
-}
-idle_monitor_up() {
-    on_bus busctl --user status org.gnome.Mutter.IdleMonitor >/dev/null 2>&1
-}
-reset_idletime() {
-    on_bus busctl --user call org.gnome.Mutter.IdleMonitor /org/gnome/Mutter/IdleMonitor/Core \
-        org.gnome.Mutter.IdleMonitor ResetIdletime || fail "ResetIdletime failed"
-}
 
 wait_for_gnome_daemon_saver() {
     wl_wait "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"

@@ -50,6 +50,7 @@ declare -A E2E_PACKAGE_OF=(
     [dpkg-deb]=dpkg [lintian]=lintian [sway]=sway [swaymsg]=sway [swaybg]=swaybg [wayvnc]=wayvnc [grim]=grim [jq]=jq
     [setpriv]=util-linux [dbus-daemon]=dbus-daemon [weston]=weston [weston-screenshooter]=weston [swayidle]=swayidle [wtype]=wtype [Xwayland]=xwayland
     [dbus-monitor]=dbus-bin [mutter]=mutter [busctl]=systemd [xset]=x11-xserver-utils
+    [kwin_wayland]=kwin-wayland [kwin_x11]=kwin-x11 [weston-info]=weston
 )
 require() {
     local tool missing=()
@@ -323,6 +324,25 @@ start_mutter() {
     E2E_PIDS+=($!)
     wait_until 20 wm_running || fail "mutter did not start: $(tail -n 5 "$E2E_TMP/mutter.log")"
     wait_until 10 compositor_running || fail "mutter's compositor did not start: $(tail -n 5 "$E2E_TMP/mutter.log")"
+}
+
+# Starts KWin, KDE's window manager, as the X11 window manager with its
+# compositor on, on a private session bus, and waits until it manages the
+# screen and composites it. Its settings and caches go to the test's
+# directory, not to the home of the user running the tests.
+start_kwin_x11() {
+    require kwin_x11 dbus-daemon
+    local bus="$E2E_TMP/kwin-bus.$RANDOM" home="$E2E_TMP/kwin-home"
+    : >"$bus"
+    mkdir -p "$home"
+    dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$bus" 2>"$E2E_TMP/kwin-bus.log" &
+    E2E_PIDS+=($!)
+    wait_until 5 test -s "$bus" || fail "the session bus for KWin did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$bus") HOME="$home" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" \
+        kwin_x11 --replace >"$E2E_TMP/kwin.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 20 wm_running || fail "KWin did not start: $(tail -n 5 "$E2E_TMP/kwin.log")"
+    wait_until 10 compositor_running || fail "KWin's compositor did not start: $(tail -n 5 "$E2E_TMP/kwin.log")"
 }
 
 # Whether a compositing manager owns the screen's compositor selection.

@@ -191,6 +191,20 @@ wl_wait() {
     done
 }
 
+# Starts the user's session bus, as a desktop session starts it before its
+# compositor, and sets WL_BUS to its address. (The case's own bus, which
+# lib.sh starts, lets in only the user that started it.) The bus checks
+# its clients' accounts by name: a test that starts it sets WL_ACCOUNT=1.
+start_user_bus() {
+    spawn_as_user "$E2E_TMP/bus.out" dbus-daemon --session --nofork --nopidfile --print-address
+    wl_wait 10 test -s "$E2E_TMP/bus.out" || fail "the session bus did not start: $(cat "$E2E_TMP/bus.out")"
+    WL_BUS=$(head -n 1 "$E2E_TMP/bus.out")
+}
+# Runs a command as the user, on the user's session bus.
+on_bus() {
+    WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS ${WL_EXTRA_ENV:-}" as_user "$@"
+}
+
 wl_socket_up() {
     local socket
     socket=$(cd "$XDG_RUNTIME_DIR" && find . -maxdepth 1 -name 'wayland-*' ! -name '*.lock' -type s | head -n 1)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The saver's windows on two monitors under a window manager that knows
-# nothing of several monitors (matchbox) and under one that composites
-# (mutter, GNOME's): the saver window lies exactly on the primary monitor,
-# and no other window can come over the saver's, be it raised, mapped as
-# an override-redirect window (a notification's, a menu's) or activated to
-# steal the focus.
+# nothing of several monitors (matchbox) and under ones that composite
+# (mutter, GNOME's, and KWin, KDE's): the saver window lies exactly on the
+# primary monitor, and no other window can come over the saver's, be it
+# raised, mapped as an override-redirect window (a notification's, a
+# menu's) or activated to steal the focus.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/monitors.sh"
 source "$(dirname "$0")/x11_helpers.sh"
@@ -92,6 +92,11 @@ expect_override_window_never_shows() {
     local shot
     store_speed 6
     start_saver
+    # A compositor may show the saver's windows some frames after the
+    # saver's first (KWin's does, on a busy machine): the other window
+    # comes over them once they show.
+    wait_for_no_desktop "$E2E_TMP/covered.png" 5 ||
+        fail "the saver's windows did not show: $(desktop_in_view "$E2E_TMP/covered.png")"
     x11_probe override-window 1100 100 300 200 notice >/dev/null &
     E2E_PIDS+=($!)
     wait_for_window '^notice$' >/dev/null || fail "the override-redirect window did not appear"
@@ -113,6 +118,10 @@ case_an_override_redirect_window_that_stays_over_a_cover_never_shows() {
 }
 case_an_override_redirect_window_that_stays_over_a_cover_never_shows_under_mutter() {
     start_mutter
+    expect_override_window_never_shows
+}
+case_an_override_redirect_window_that_stays_over_a_cover_never_shows_under_kwin() {
+    start_kwin_x11
     expect_override_window_never_shows
 }
 
