@@ -641,6 +641,14 @@ expect_ring_on() {
         fail "the ring${geometry:+ on the monitor at $geometry} is off centre: ${w}x$h+$x+$y"
 }
 
+# Whether a screenshot taken now shows the ring on the monitor at the given
+# geometry. Under a compositing window manager the screen shows a frame
+# some time after the server has it: a test waits for this first.
+ring_shows_on() {
+    screenshot "$E2E_TMP/ring-now.png"
+    (expect_ring_on "$E2E_TMP/ring-now.png" "$1") 2>/dev/null
+}
+
 # The ids of the error boxes the program shows (titled "Vantaline", without
 # the leading blank of the saver's and the dialog's windows), one a line.
 message_boxes() {

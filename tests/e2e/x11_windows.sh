@@ -27,6 +27,7 @@ expect_saver_exactly_on() {
     [ "${geometry%%+*}" = 640x480 ] || fail "$primary runs at $geometry, not 640x480"
     [ "$(window_geometry "$SAVER_WINDOW")" = "$geometry" ] ||
         fail "the saver window lies at $(window_geometry "$SAVER_WINDOW"), its monitor at $geometry"
+    wait_until 5 ring_shows_on "$geometry" || fail "no ring on $primary within 5 s"
     screenshot "$E2E_TMP/$primary.png"
     expect_no_desktop "$E2E_TMP/$primary.png" "primary $primary"
     expect_ring_on "$E2E_TMP/$primary.png" "$geometry"
