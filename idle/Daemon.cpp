@@ -44,7 +44,6 @@ Daemon::Daemon(IdleSource& source, std::string sourceName, std::chrono::seconds 
 
 int Daemon::run()
 {
-    std::vector<IdleEvent> events;
     enum { EndSignal, Source, Saver, SessionBus, SystemBus, Count };
     pollfd watched[Count] = {
         { platform::endSignalDescriptor(), POLLIN, 0 },
@@ -63,13 +62,7 @@ int Daemon::run()
     bool busReady = m_bus != nullptr;
     for (;;) {
         if (sourceReady) {
-            events.clear();
-            const bool alive = m_source.dispatch(events);
-            for (IdleEvent event : events) {
-                const TimePoint now = Clock::now();
-                carryOut(event == IdleEvent::Idle ? m_cycle.idleBegan(now, m_source.counts()) : m_cycle.activity(now));
-            }
-            if (!alive) {
+            if (!takeSourceEvents()) {
                 say("the connection to the desktop was lost");
                 return 1;
             }
@@ -130,6 +123,7 @@ void Daemon::carryOut(const Decision& decision)
     if (!m_saver.start(why)) {
         say("the saver cannot start: " + why + "; it is tried again after the next idle time");
         carryOut(m_cycle.saverEnded(Clock::now()));
+        countAnew();
         return;
     }
     m_saverSince = Clock::now();
@@ -144,11 +138,40 @@ void Daemon::saverEnded(const SaverEnd& end)
     if (m_bus)
         m_bus->saverActiveChanged(false);
     carryOut(m_cycle.saverEnded(Clock::now()));
+    countAnew();
 }
 
 void Daemon::inhibitsChanged()
 {
-    carryOut(m_cycle.setInhibited(m_inhibits.held(), Clock::now()));
+    const bool held = m_inhibits.held();
+    carryOut(m_cycle.setInhibited(held, Clock::now()));
+    if (m_held && !held)
+        countAnew();
+    m_held = held;
+}
+
+bool Daemon::takeSourceEvents()
+{
+    std::vector<IdleEvent> events;
+    const bool alive = m_source.dispatch(events);
+    for (IdleEvent event : events) {
+        const TimePoint now = Clock::now();
+        carryOut(event == IdleEvent::Idle ? m_cycle.idleBegan(now, m_source.counts()) : m_cycle.activity(now));
+    }
+    return alive;
+}
+
+void Daemon::countAnew()
+{
+    // The whole idle time that now begins again is counted by the source
+    // too, which knows the windowing system's own inhibits: a player's
+    // suspension of the X server's screen saver, a window's idle inhibitor
+    // on Wayland, which may have come while the desktop stayed idle. Where
+    // the source cannot count anew (GNOME's), the cycle's timer counts.
+    m_source.simulateActivity();
+    // What the source says of it at once (that the desktop now counts as
+    // used) is taken now, before the cycle's own timer can come first.
+    takeSourceEvents();
 }
 
 std::uint32_t Daemon::inhibit(const std::string& caller, const std::string& application, const std::string& reason)

@@ -32,6 +32,10 @@ private:
     void carryOut(const Decision& decision);
     void saverEnded(const SaverEnd& end);
     void inhibitsChanged();
+    void countAnew();
+    // Reads what the source has and carries it out; false once the source
+    // is gone.
+    bool takeSourceEvents();
 
     std::uint32_t inhibit(const std::string& caller, const std::string& application, const std::string& reason) override;
     bool uninhibit(const std::string& caller, std::uint32_t cookie) override;
@@ -52,6 +56,8 @@ private:
     IdleCycle m_cycle;
     Inhibits m_inhibits;
     std::optional<TimePoint> m_wakeAt;
+    // Whether an inhibit was held at the last change of the inhibits.
+    bool m_held = false;
     TimePoint m_saverSince {};
 };
 

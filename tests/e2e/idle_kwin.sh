@@ -93,6 +93,29 @@ case_on_kwin_an_idle_inhibitor_holds_the_saver_off_until_an_idle_time_after_it_g
     expect_saver_after 1 "$released" 95 "the saver started after the inhibitor went"
 }
 
+# A window with an idle inhibitor that comes while the saver runs (no input
+# came: the desktop is idle all along), and the saver then ended without
+# input: no new saver comes over that window.
+case_on_kwin_an_idle_inhibitor_that_came_while_the_saver_ran_holds_the_next_one_off() {
+    local holder released
+    require_probe wl_idle_inhibit
+    install -m 0755 "$(command -v wl_idle_inhibit)" "$WL_BIN/wl_idle_inhibit"
+    start_kwin
+    start_kwin_daemon --timeout 1
+    wait_for_kwin_daemon_saver 10
+    spawn_as_user "$E2E_TMP/inhibitor.out" wl_idle_inhibit
+    holder=$SPAWNED
+    wl_wait 10 grep -qx inhibiting "$E2E_TMP/inhibitor.out" || fail "the inhibitor did not show: $(cat "$E2E_TMP/inhibitor.out")"
+    end_saver
+    if wait_until 3 daemon_saver_running; then
+        fail "a saver started over a window with an idle inhibitor"
+    fi
+    released=$(now_ns)
+    kill "$holder"
+    wait_for_kwin_daemon_saver 10
+    expect_saver_after 1 "$released" 95 "the saver started after the inhibitor went"
+}
+
 case_on_kwin_which_answers_org_freedesktop_screensaver_the_daemon_says_so_and_runs_on() {
     local began
     KWIN_LOCKSCREEN=1 start_kwin

@@ -57,6 +57,28 @@ case_no_saver_starts_while_a_client_holds_the_screen_saver_off() {
     expect_at_least 1 "$released" "the saver started after the suspension ended"
 }
 
+# A player that suspends the screen saver while the saver runs (the user
+# came back and started a film, say), and a saver then ended without any
+# input: no saver comes over the film.
+case_no_saver_starts_after_a_saver_ended_without_input_while_a_client_holds_the_screen_saver_off() {
+    local holder released
+    start_daemon --timeout 1
+    wait_for_daemon_saver 10
+    saver_suspend >"$E2E_TMP/suspend.out" 2>&1 &
+    holder=$!
+    E2E_PIDS+=("$holder")
+    wait_until 5 grep -qx suspended "$E2E_TMP/suspend.out" || fail "the suspension was not taken: $(cat "$E2E_TMP/suspend.out")"
+    kill -TERM "$SAVER_PID"
+    wait_until 5 process_gone "$SAVER_PID" || fail "SIGTERM did not end the saver"
+    if wait_until 4 daemon_saver_running; then
+        fail "a saver started while the screen saver was suspended"
+    fi
+    kill "$holder"
+    released=$(now_ns)
+    wait_for_daemon_saver 10
+    expect_at_least 1 "$released" "the saver started after the suspension ended"
+}
+
 case_no_saver_starts_while_a_client_keeps_resetting_the_screen_saver() {
     local resetter last_reset
     start_daemon --timeout 1
