@@ -672,9 +672,14 @@ void X11Screen::giveBack()
     std::string why;
     if (!m_lost && !putBack(m_connection, *m_screen, *m_original, &m_set, &why))
         reportCause("the desktop's mode cannot be put back: " + why);
-    else if (!m_lost && m_pointerBefore)
+    else if (!m_lost && m_pointerBefore) {
         xcb_warp_pointer(m_connection, XCB_NONE, m_screen->root, 0, 0, 0, 0, m_pointerBefore->first,
             m_pointerBefore->second);
+        // Waits for the server to have moved it: once the saver is gone,
+        // the server may serve another client first, which would find the
+        // pointer still where the smaller mode had pushed it.
+        reply<xcb_get_input_focus_reply_t>(m_connection, xcb_get_input_focus_reply, xcb_get_input_focus(m_connection));
+    }
     if (m_record)
         m_record->remove();
 }
