@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <cstring>
 
 namespace platform::wayland {
 
@@ -25,40 +24,6 @@ const wl_callback_listener FrameListener = {
         wl_callback_destroy(callback);
     },
 };
-
-// Where a stretch of now to width x height differs from the same stretch of
-// before, a surface of the same size; a pixel more at each edge makes up
-// for the stretch's rounding.
-StretchArea changedArea(const Surface16& before, const Surface16& now, int width, int height)
-{
-    int left = now.width();
-    int right = -1;
-    int top = -1;
-    int bottom = -1;
-    for (int y = 0; y < now.height(); ++y) {
-        const std::uint16_t* a = before.scanline(y);
-        const std::uint16_t* b = now.scanline(y);
-        if (std::memcmp(a, b, static_cast<std::size_t>(now.width()) * 2) == 0)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        int first = 0;
-        while (a[first] == b[first])
-            ++first;
-        int last = now.width() - 1;
-        while (a[last] == b[last])
-            --last;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    if (top < 0)
-        return {};
-    auto scaled = [](int value, int to, int from) { return static_cast<int>(static_cast<long long>(value) * to / from); };
-    return { std::max(0, scaled(left, width, now.width()) - 1), std::max(0, scaled(top, height, now.height()) - 1),
-             std::min(width, scaled(right + 1, width, now.width()) + 2),
-             std::min(height, scaled(bottom + 1, height, now.height()) + 2) };
-}
 
 } // namespace
 
@@ -96,11 +61,11 @@ bool Frames::make(int width, int height, int surfaceWidth, int surfaceHeight, st
             m_buffers.clear();
             return false;
         }
-        m_buffers.push_back({ std::move(buffer), {} });
+        m_buffers.push_back({ std::move(buffer), { 0, 0, width, height } });
     }
     preparePalette();
-    m_shown = Surface16(surfaceWidth, surfaceHeight);
-    m_haveShown = false;
+    m_stretch.forget();
+    m_unsent = {};
     return true;
 }
 
@@ -108,8 +73,7 @@ void Frames::release()
 {
     forgetFrameOnItsWay();
     m_buffers.clear();
-    m_shown = Surface16();
-    m_haveShown = false;
+    m_unsent = {};
 }
 
 void Frames::forgetFrameOnItsWay()
@@ -132,27 +96,31 @@ Frames::Buffer* Frames::freeBuffer()
     std::unique_ptr<ShmBuffer> buffer = ShmBuffer::make(m_globals.shm, m_width, m_height, failure);
     if (!buffer)
         return nullptr;
-    m_buffers.push_back({ std::move(buffer), {} });
+    m_buffers.push_back({ std::move(buffer), { 0, 0, m_width, m_height } });
     return &m_buffers.back();
 }
 
+// Each buffer is brought up to date from the frame where it missed what
+// went through the others; the compositor is told only what changed since
+// the frame it shows, or the whole frame on a surface that showed none.
 bool Frames::present(wl_surface* surface, bool whole, const Surface16& frame)
 {
     if (m_frameCallback)
         return false;
-    whole = whole || !m_haveShown;
-    const StretchArea damage = whole ? StretchArea { 0, 0, m_width, m_height }
-                                     : changedArea(m_shown, frame, m_width, m_height);
-    if (damage.empty())
+    const StretchArea changed = m_stretch.changes(frame, m_width, m_height, 4, &m_palette);
+    for (Buffer& buffer : m_buffers)
+        buffer.stale = buffer.stale.united(changed);
+    m_unsent = whole ? StretchArea { 0, 0, m_width, m_height } : m_unsent.united(changed);
+    if (m_unsent.empty())
         return false;
     Buffer* buffer = freeBuffer();
     if (!buffer)
         return false;
-    buffer->stretch.copyChanged(frame, buffer->buffer->pixels(), m_width, m_height, buffer->buffer->pitch(), 4,
-                                &m_palette);
-    for (int y = 0; y < frame.height(); ++y)
-        std::memcpy(m_shown.scanline(y), frame.scanline(y), static_cast<std::size_t>(frame.width()) * 2);
-    m_haveShown = true;
+    m_stretch.copyArea(frame, buffer->buffer->pixels(), m_width, m_height, buffer->buffer->pitch(), 4, &m_palette,
+                       buffer->stale);
+    buffer->stale = {};
+    const StretchArea damage = m_unsent;
+    m_unsent = {};
     wl_surface_attach(surface, buffer->buffer->buffer(), 0, 0);
     if (m_globals.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
         wl_surface_damage_buffer(surface, damage.left, damage.top, damage.right - damage.left,

@@ -18,11 +18,11 @@ namespace platform::wayland {
 // The saver's frames: the drawing surface stretched into buffers of the
 // display's size that the compositor scales over the output. Two buffers
 // alternate while the compositor releases each in time, a third covers one
-// it holds on to; each is redone only where it differs from the frame
-// sent. The compositor's frame callback is this platform's vertical blank:
-// a frame is committed only once the one before is on the screen, and a
-// frame that comes before then is not sent, so frames never queue up
-// behind a slow compositor.
+// it holds on to; each is redone only where it missed a change. The
+// compositor's frame callback is this platform's vertical blank: a frame is
+// committed only once the one before is on the screen, and a frame that
+// comes before then is not sent, so frames never queue up behind a slow
+// compositor.
 class Frames {
 public:
     explicit Frames(const Globals& globals)
@@ -55,11 +55,10 @@ public:
     void forgetFrameOnItsWay();
 
 private:
-    // A frame buffer, and the stretch that last filled it: each buffer
-    // redoes only what changed since the frame it holds.
+    // A frame buffer, and what it missed since it was last written.
     struct Buffer {
         std::unique_ptr<ShmBuffer> buffer;
-        NearestStretch stretch;
+        StretchArea stale;
     };
 
     Buffer* freeBuffer();
@@ -72,10 +71,11 @@ private:
     int m_surfaceHeight = 0;
     std::vector<Buffer> m_buffers;
     std::vector<std::uint32_t> m_palette;
-    // The drawing surface of the frame shown last, to tell the compositor
-    // what changed.
-    Surface16 m_shown;
-    bool m_haveShown = false;
+    // The buffers take turns: the stretch says what changed from one frame
+    // to the next, whichever buffer it went to.
+    NearestStretch m_stretch;
+    // What the compositor has not been told of yet.
+    StretchArea m_unsent;
     // The frame callback of the frame committed last, until the compositor
     // has shown that frame.
     wl_callback* m_frameCallback = nullptr;

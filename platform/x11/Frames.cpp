@@ -8,7 +8,6 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,24 +147,11 @@ bool Frames::makeFormat(std::string* why)
 bool Frames::makeShared(int buffers, std::string* why)
 {
     const std::size_t frameBytes = static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height);
-    m_mappedBytes = frameBytes * static_cast<std::size_t>(buffers);
-    m_memory = ::memfd_create("vantaline-frames", MFD_CLOEXEC);
-    if (m_memory < 0 || ::ftruncate(m_memory, static_cast<off_t>(m_mappedBytes)) != 0) {
-        if (why)
-            *why = "no shared memory for the frames";
-        releaseShared();
+    m_memory = SharedMemory::make("vantaline-frames", frameBytes * static_cast<std::size_t>(buffers), why);
+    if (!m_memory)
         return false;
-    }
-    void* mapped = ::mmap(nullptr, m_mappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_memory, 0);
-    if (mapped == MAP_FAILED) {
-        if (why)
-            *why = "the frames' shared memory cannot be mapped";
-        releaseShared();
-        return false;
-    }
-    m_mapped = static_cast<std::uint8_t*>(mapped);
     // XCB closes the descriptor it sends.
-    const int sent = ::dup(m_memory);
+    const int sent = ::dup(m_memory->descriptor());
     m_segment = xcb_generate_id(m_connection);
     if (sent < 0 || !succeeded(m_connection, xcb_shm_attach_fd_checked(m_connection, m_segment, sent, 0), "ShmAttachFd", why)) {
         m_segment = 0;
@@ -174,7 +160,7 @@ bool Frames::makeShared(int buffers, std::string* why)
     }
     for (int i = 0; i < buffers; ++i) {
         Buffer buffer;
-        buffer.pixels = m_mapped + frameBytes * static_cast<std::size_t>(i);
+        buffer.pixels = m_memory->data() + frameBytes * static_cast<std::size_t>(i);
         buffer.stale = { 0, 0, m_width, m_height };
         m_buffers.push_back(buffer);
     }
@@ -187,14 +173,7 @@ void Frames::releaseShared()
         xcb_shm_detach(m_connection, m_segment);
         m_segment = 0;
     }
-    if (m_mapped) {
-        ::munmap(m_mapped, m_mappedBytes);
-        m_mapped = nullptr;
-    }
-    if (m_memory >= 0) {
-        ::close(m_memory);
-        m_memory = -1;
-    }
+    m_memory.reset();
 }
 
 bool Frames::make(xcb_window_t window, int width, int height, std::string* why)

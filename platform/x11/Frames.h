@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gfx/SharedMemory.h"
 #include "platform/gfx/Stretch.h"
 #include "platform/gfx/Surface.h"
 
@@ -9,6 +10,7 @@
 #include <xcb/xfixes.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,9 +112,7 @@ private:
     // The buffers: shared memory mapped here and attached to the server,
     // or plain memory for puts.
     std::vector<Buffer> m_buffers;
-    int m_memory = -1;
-    std::uint8_t* m_mapped = nullptr;
-    std::size_t m_mappedBytes = 0;
+    std::unique_ptr<SharedMemory> m_memory;
     xcb_shm_seg_t m_segment = 0;
     std::vector<std::uint8_t> m_plain;
 
