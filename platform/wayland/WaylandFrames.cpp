@@ -16,15 +16,6 @@ namespace {
 // releases each in time, a third covers one it holds on to.
 constexpr std::size_t MostFrameBuffers = 3;
 
-const wl_callback_listener FrameListener = {
-    .done = [](void* data, wl_callback* callback, std::uint32_t) {
-        auto* slot = static_cast<wl_callback**>(data);
-        if (*slot == callback)
-            *slot = nullptr;
-        wl_callback_destroy(callback);
-    },
-};
-
 } // namespace
 
 Frames::~Frames()
@@ -82,7 +73,21 @@ void Frames::forgetFrameOnItsWay()
         wl_callback_destroy(m_frameCallback);
         m_frameCallback = nullptr;
     }
+    m_onItsWay.forget();
 }
+
+// The frame callback is the compositor's word that the frame committed with
+// it is on the screen.
+const wl_callback_listener Frames::FrameListener = {
+    .done = [](void* data, wl_callback* callback, std::uint32_t) {
+        auto* frames = static_cast<Frames*>(data);
+        if (frames->m_frameCallback == callback) {
+            frames->m_frameCallback = nullptr;
+            frames->m_onItsWay.shown();
+        }
+        wl_callback_destroy(callback);
+    },
+};
 
 Frames::Buffer* Frames::freeBuffer()
 {
@@ -105,7 +110,7 @@ Frames::Buffer* Frames::freeBuffer()
 // the frame it shows, or the whole frame on a surface that showed none.
 bool Frames::present(wl_surface* surface, bool whole, const Surface16& frame)
 {
-    if (m_frameCallback)
+    if (!m_onItsWay.free())
         return false;
     const StretchArea changed = m_stretch.changes(frame, m_width, m_height, 4, &m_palette);
     for (Buffer& buffer : m_buffers)
@@ -128,7 +133,8 @@ bool Frames::present(wl_surface* surface, bool whole, const Surface16& frame)
     else
         wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
     m_frameCallback = wl_surface_frame(surface);
-    wl_callback_add_listener(m_frameCallback, &FrameListener, &m_frameCallback);
+    wl_callback_add_listener(m_frameCallback, &FrameListener, this);
+    m_onItsWay.send();
     wl_surface_commit(surface);
     buffer->buffer->committed();
     return true;

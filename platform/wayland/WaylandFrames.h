@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gfx/FrameOnItsWay.h"
 #include "platform/gfx/Stretch.h"
 #include "platform/gfx/Surface.h"
 #include "platform/wayland/Globals.h"
@@ -11,6 +12,7 @@
 #include <vector>
 
 struct wl_callback;
+struct wl_callback_listener;
 struct wl_surface;
 
 namespace platform::wayland {
@@ -76,9 +78,11 @@ private:
     NearestStretch m_stretch;
     // What the compositor has not been told of yet.
     StretchArea m_unsent;
-    // The frame callback of the frame committed last, until the compositor
-    // has shown that frame.
+    // The frame committed last, until the compositor has shown it, and its
+    // frame callback.
+    FrameOnItsWay m_onItsWay;
     wl_callback* m_frameCallback = nullptr;
+    static const wl_callback_listener FrameListener;
 };
 
 } // namespace platform::wayland
