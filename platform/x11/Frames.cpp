@@ -236,8 +236,7 @@ bool Frames::make(xcb_window_t window, int width, int height, std::string* why)
     }
     m_stretch.forget();
     m_unsent = {};
-    m_onItsWay = 0;
-    m_putOnItsWay = false;
+    m_onItsWay.forget();
     m_shown = nullptr;
     return true;
 }
@@ -262,13 +261,12 @@ void Frames::release()
     }
     m_width = m_height = 0;
     m_shown = nullptr;
-    m_onItsWay = 0;
-    m_putOnItsWay = false;
+    m_onItsWay.forget();
 }
 
 void Frames::present(const Surface16& frame)
 {
-    if (!made() || m_onItsWay || m_putOnItsWay)
+    if (!made() || !m_onItsWay.free())
         return;
     const std::vector<std::uint32_t>* palette = m_palette.empty() ? nullptr : &m_palette;
     const StretchArea changed = m_stretch.changes(frame, m_width, m_height, m_bytesPerPixel, palette);
@@ -292,10 +290,10 @@ void Frames::present(const Surface16& frame)
                                           static_cast<uint16_t>(area.right - area.left),
                                           static_cast<uint16_t>(area.bottom - area.top) };
         xcb_xfixes_set_region(m_connection, m_region, 1, &rectangle);
-        m_onItsWay = ++m_serial ? m_serial : ++m_serial;
+        const std::uint32_t serial = m_onItsWay.send();
         buffer.idle = false;
         // Target 0 with no divisor: at the next vertical blank.
-        xcb_present_pixmap(m_connection, m_window, buffer.pixmap, m_onItsWay, XCB_NONE, m_region, 0, 0, XCB_NONE,
+        xcb_present_pixmap(m_connection, m_window, buffer.pixmap, serial, XCB_NONE, m_region, 0, 0, XCB_NONE,
                            XCB_NONE, XCB_NONE, XCB_PRESENT_OPTION_NONE, 0, 0, 0, 0, nullptr);
         m_shown = &buffer;
         break;
@@ -303,7 +301,7 @@ void Frames::present(const Surface16& frame)
     case Way::ShmPut:
         // The server reads the shared memory later; the buffer is not
         // touched again before it says it has.
-        m_putOnItsWay = true;
+        m_onItsWay.send();
         xcb_shm_put_image(m_connection, m_window, m_gc, static_cast<uint16_t>(m_width), static_cast<uint16_t>(m_height),
                           static_cast<uint16_t>(area.left), static_cast<uint16_t>(area.top),
                           static_cast<uint16_t>(area.right - area.left), static_cast<uint16_t>(area.bottom - area.top),
@@ -349,7 +347,7 @@ void Frames::exposed(int x, int y, int width, int height)
         // The one buffer may be ahead of the window; the rest goes with
         // the next frame.
         m_unsent = m_unsent.united({ x, y, x + width, y + height });
-        if (!m_putOnItsWay) {
+        if (m_onItsWay.free()) {
             putRows(std::max(0, y), std::min(m_height, y + height), *m_shown);
             m_unsent = {};
         }
@@ -389,8 +387,7 @@ bool Frames::handle(const xcb_generic_event_t& event)
             return false;
         if (generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
             const auto& complete = reinterpret_cast<const xcb_present_complete_notify_event_t&>(event);
-            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && complete.serial == m_onItsWay) {
-                m_onItsWay = 0;
+            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && m_onItsWay.shown(complete.serial)) {
                 // A pixmap copied (or passed over) is the server's no more,
                 // whether or not its idle notice comes.
                 if (m_shown && complete.mode != XCB_PRESENT_COMPLETE_MODE_FLIP) {
@@ -410,7 +407,7 @@ bool Frames::handle(const xcb_generic_event_t& event)
         return true;
     }
     if (m_extensions.shmEvent && type == m_extensions.shmEvent + XCB_SHM_COMPLETION) {
-        m_putOnItsWay = false;
+        m_onItsWay.shown();
         return true;
     }
     return false;

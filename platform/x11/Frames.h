@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gfx/FrameOnItsWay.h"
 #include "platform/gfx/SharedMemory.h"
 #include "platform/gfx/Stretch.h"
 #include "platform/gfx/Surface.h"
@@ -116,12 +117,10 @@ private:
     xcb_shm_seg_t m_segment = 0;
     std::vector<std::uint8_t> m_plain;
 
-    // What the window has not been sent yet, the frame on its way (its
-    // serial, 0 if none) and the buffer the window shows.
+    // What the window has not been sent yet, the frame on its way (a
+    // present or a shared-memory put) and the buffer the window shows.
     StretchArea m_unsent;
-    std::uint32_t m_serial = 0;
-    std::uint32_t m_onItsWay = 0;
-    bool m_putOnItsWay = false;
+    FrameOnItsWay m_onItsWay;
     const Buffer* m_shown = nullptr;
 };
 
