@@ -8,6 +8,7 @@
 #include "platform/controls/DialogModule.h"
 #include "platform/display/OutputLayout.h"
 #include "platform/display/Screen.h"
+#include "platform/wayland/Connection.h"
 #include "platform/wayland/Globals.h"
 #include "platform/wayland/Outputs.h"
 #include "platform/wayland/RoundTrip.h"
@@ -17,14 +18,11 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -54,22 +52,17 @@ struct Happened {
     bool active = false;
 };
 
-int millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-}
-
 // The screen of a Wayland compositor: the registry and its globals, the
 // connection and its waits, and the Screen interface over the outputs and
-// their windows (Outputs), the seats (Seats) and the frames (Frames).
+// their windows (Outputs), the seats (Seats) and the frames (Frames),
+// over one connection (Connection).
 class WaylandScreen final : public Screen,
                             public EventSource,
                             private wayland::OutputEvents,
                             private wayland::SeatEvents {
 public:
     explicit WaylandScreen(wl_display* display)
-        : m_display(display)
+        : m_connection(display, [this] { connectionLost(); })
     {
     }
     ~WaylandScreen() override;
@@ -115,13 +108,13 @@ private:
     void fixSaverSpace();
     SaverSpace saverSpace() const;
 
-    void flush();
-    void readWithoutWaiting();
+    void flush() { m_connection.flush(); }
     void connectionLost();
-    template <class Done>
-    bool waitFor(Done done, int timeoutMs);
 
-    wl_display* m_display = nullptr;
+    // First, so that they go last: the claim once the connection is closed.
+    DisplayClaim m_claim;
+    wayland::Connection m_connection;
+    wl_display* m_display = m_connection.display();
     Globals m_globals;
     Outputs m_outputs { m_globals, *this };
     Seats m_seats { m_globals, m_outputs, *this };
@@ -146,9 +139,6 @@ private:
     std::optional<SaverSpace> m_space;
 
     std::deque<Happened> m_happened;
-    bool m_lost = false;
-    bool m_flushBlocked = false;
-    DisplayClaim m_claim;
 };
 
 const wl_registry_listener RegistryListener = {
@@ -179,9 +169,6 @@ WaylandScreen::~WaylandScreen()
     m_seats.removeAll();
     m_outputs.removeAll();
     wayland::destroyGlobals(m_globals);
-    if (!m_lost)
-        wl_display_flush(m_display);
-    wl_display_disconnect(m_display);
 }
 
 // The window is made and mapped here, black, rather than when the modes
@@ -258,7 +245,7 @@ void WaylandScreen::mapPicture()
     m_visible = true;
     Window* picture = m_outputs.makePicture(true);
     flush();
-    waitFor([&] { return m_outputs.picture() != picture || (picture->configured && !picture->entered.empty()); },
+    m_connection.waitFor([&] { return m_outputs.picture() != picture || (picture->configured && !picture->entered.empty()); },
             AnswerWaitMs);
     if (m_outputs.picture() == picture)
         m_outputs.notePictureOutput();
@@ -283,7 +270,7 @@ bool WaylandScreen::enterFullScreen(const DisplayMode& mode)
         return false;
     // The compositor grants full screen with a configure of its own, which
     // may come after the first.
-    waitFor([&] { return m_outputs.picture() != picture || picture->fullScreen; }, AnswerWaitMs);
+    m_connection.waitFor([&] { return m_outputs.picture() != picture || picture->fullScreen; }, AnswerWaitMs);
     if (m_outputs.picture() != picture || !picture->fullScreen) {
         reportCause("the Wayland compositor did not make the window full screen");
         return false;
@@ -419,96 +406,19 @@ void WaylandScreen::pointerMoved(double x, double y)
     m_happened.push_back({ Happened::Motion, VK_UNKNOWN, point.x, point.y });
 }
 
-void WaylandScreen::flush()
-{
-    if (m_lost)
-        return;
-    if (wl_display_flush(m_display) >= 0) {
-        m_flushBlocked = false;
-    } else if (errno == EAGAIN) {
-        // The rest goes once the socket takes it again.
-        m_flushBlocked = true;
-    } else {
-        connectionLost();
-    }
-}
-
-void WaylandScreen::readWithoutWaiting()
-{
-    if (m_lost || wl_display_prepare_read(m_display) != 0)
-        return;
-    pollfd fd { wl_display_get_fd(m_display), POLLIN, 0 };
-    if (::poll(&fd, 1, 0) > 0 && fd.revents) {
-        if (wl_display_read_events(m_display) < 0)
-            connectionLost();
-    } else {
-        wl_display_cancel_read(m_display);
-    }
-}
-
+// Nothing can be shown any more: the saver ends, and not as if all was
+// well.
 void WaylandScreen::connectionLost()
 {
-    if (m_lost)
-        return;
-    m_lost = true;
-    const int error = wl_display_get_error(m_display);
-    std::string cause = std::strerror(error ? error : EPIPE);
-    if (error == EPROTO) {
-        const wl_interface* interface = nullptr;
-        std::uint32_t id = 0;
-        const std::uint32_t code = wl_display_get_protocol_error(m_display, &interface, &id);
-        cause = "protocol error " + std::to_string(code) + " on " + (interface ? interface->name : "an object");
-    }
-    reportCause("the connection to the Wayland compositor was lost: " + cause);
-    // Nothing can be shown any more: the saver ends, and not as if all was
-    // well.
     ExitCode = EXIT_FAILURE;
     m_happened.push_back({ Happened::Close });
-}
-
-template <class Done>
-bool WaylandScreen::waitFor(Done done, int timeoutMs)
-{
-    const auto start = std::chrono::steady_clock::now();
-    while (!done() && !m_lost) {
-        // A saver told to end while it waits for the compositor ends now.
-        haltIfEndSignalled();
-        flush();
-        if (wl_display_prepare_read(m_display) != 0) {
-            if (wl_display_dispatch_pending(m_display) < 0)
-                connectionLost();
-            continue;
-        }
-        const int left = timeoutMs - millisecondsSince(start);
-        if (left <= 0) {
-            wl_display_cancel_read(m_display);
-            break;
-        }
-        pollfd fds[2] = { { wl_display_get_fd(m_display), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
-        if (::poll(fds, fds[1].fd >= 0 ? 2 : 1, left) > 0 && fds[0].revents) {
-            if (wl_display_read_events(m_display) < 0)
-                connectionLost();
-        } else {
-            wl_display_cancel_read(m_display);
-        }
-        if (!m_lost && wl_display_dispatch_pending(m_display) < 0)
-            connectionLost();
-    }
-    return done();
 }
 
 bool WaylandScreen::dispatchPending()
 {
     if (takeEndSignal())
         m_happened.push_back({ Happened::Close });
-    bool any = false;
-    readWithoutWaiting();
-    if (!m_lost) {
-        const int dispatched = wl_display_dispatch_pending(m_display);
-        if (dispatched < 0)
-            connectionLost();
-        any = dispatched > 0;
-    }
+    bool any = m_connection.dispatch();
     settle();
     flush();
     while (!m_happened.empty()) {
@@ -535,29 +445,8 @@ bool WaylandScreen::dispatchPending()
 
 void WaylandScreen::waitForEvents(std::optional<int> timeoutMs)
 {
-    if (!m_happened.empty())
-        return;
-    flush();
-    pollfd fds[2] = { { -1, 0, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
-    bool reading = false;
-    if (!m_lost) {
-        // Events already read are dispatched first, by dispatchPending.
-        if (wl_display_prepare_read(m_display) != 0)
-            return;
-        reading = true;
-        fds[0] = { wl_display_get_fd(m_display), static_cast<short>(POLLIN | (m_flushBlocked ? POLLOUT : 0)), 0 };
-    }
-    const int ready = ::poll(fds, 2, timeoutMs ? std::max(*timeoutMs, 0) : -1);
-    if (!reading)
-        return;
-    if (ready > 0 && (fds[0].revents & ~POLLOUT)) {
-        if (wl_display_read_events(m_display) < 0)
-            connectionLost();
-    } else {
-        wl_display_cancel_read(m_display);
-    }
-    if (fds[0].revents & POLLOUT)
-        flush();
+    if (m_happened.empty())
+        m_connection.wait(timeoutMs);
 }
 
 bool WaylandScreen::showError(const std::string& message)
