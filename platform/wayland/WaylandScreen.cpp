@@ -245,8 +245,10 @@ void WaylandScreen::mapPicture()
     m_visible = true;
     Window* picture = m_outputs.makePicture(true);
     flush();
-    m_connection.waitFor([&] { return m_outputs.picture() != picture || (picture->configured && !picture->entered.empty()); },
-            AnswerWaitMs);
+    const auto placed = [&] {
+        return m_outputs.picture() != picture || (picture->configured && !picture->entered.empty());
+    };
+    m_connection.waitFor(placed, AnswerWaitMs);
     if (m_outputs.picture() == picture)
         m_outputs.notePictureOutput();
 }
