@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gfx/SharedMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,7 @@ public:
     ShmBuffer& operator=(const ShmBuffer&) = delete;
 
     wl_buffer* buffer() const { return m_buffer; }
-    std::uint8_t* pixels() const { return static_cast<std::uint8_t*>(m_pixels); }
+    std::uint8_t* pixels() const { return m_memory->data(); }
     int width() const { return m_width; }
     int height() const { return m_height; }
     int pitch() const { return m_width * 4; }
@@ -38,8 +40,7 @@ private:
     static void released(void* data, wl_buffer* buffer);
 
     wl_buffer* m_buffer = nullptr;
-    void* m_pixels = nullptr;
-    std::size_t m_size = 0;
+    std::unique_ptr<SharedMemory> m_memory;
     int m_width = 0;
     int m_height = 0;
     bool m_busy = false;

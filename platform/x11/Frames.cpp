@@ -8,7 +8,6 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,24 +147,11 @@ bool Frames::makeFormat(std::string* why)
 bool Frames::makeShared(int buffers, std::string* why)
 {
     const std::size_t frameBytes = static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height);
-    m_mappedBytes = frameBytes * static_cast<std::size_t>(buffers);
-    m_memory = ::memfd_create("vantaline-frames", MFD_CLOEXEC);
-    if (m_memory < 0 || ::ftruncate(m_memory, static_cast<off_t>(m_mappedBytes)) != 0) {
-        if (why)
-            *why = "no shared memory for the frames";
-        releaseShared();
+    m_memory = SharedMemory::make("vantaline-frames", frameBytes * static_cast<std::size_t>(buffers), why);
+    if (!m_memory)
         return false;
-    }
-    void* mapped = ::mmap(nullptr, m_mappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_memory, 0);
-    if (mapped == MAP_FAILED) {
-        if (why)
-            *why = "the frames' shared memory cannot be mapped";
-        releaseShared();
-        return false;
-    }
-    m_mapped = static_cast<std::uint8_t*>(mapped);
     // XCB closes the descriptor it sends.
-    const int sent = ::dup(m_memory);
+    const int sent = ::dup(m_memory->descriptor());
     m_segment = xcb_generate_id(m_connection);
     if (sent < 0 || !succeeded(m_connection, xcb_shm_attach_fd_checked(m_connection, m_segment, sent, 0), "ShmAttachFd", why)) {
         m_segment = 0;
@@ -174,7 +160,7 @@ bool Frames::makeShared(int buffers, std::string* why)
     }
     for (int i = 0; i < buffers; ++i) {
         Buffer buffer;
-        buffer.pixels = m_mapped + frameBytes * static_cast<std::size_t>(i);
+        buffer.pixels = m_memory->data() + frameBytes * static_cast<std::size_t>(i);
         buffer.stale = { 0, 0, m_width, m_height };
         m_buffers.push_back(buffer);
     }
@@ -187,14 +173,7 @@ void Frames::releaseShared()
         xcb_shm_detach(m_connection, m_segment);
         m_segment = 0;
     }
-    if (m_mapped) {
-        ::munmap(m_mapped, m_mappedBytes);
-        m_mapped = nullptr;
-    }
-    if (m_memory >= 0) {
-        ::close(m_memory);
-        m_memory = -1;
-    }
+    m_memory.reset();
 }
 
 bool Frames::make(xcb_window_t window, int width, int height, std::string* why)
@@ -257,8 +236,7 @@ bool Frames::make(xcb_window_t window, int width, int height, std::string* why)
     }
     m_stretch.forget();
     m_unsent = {};
-    m_onItsWay = 0;
-    m_putOnItsWay = false;
+    m_onItsWay.forget();
     m_shown = nullptr;
     return true;
 }
@@ -283,13 +261,12 @@ void Frames::release()
     }
     m_width = m_height = 0;
     m_shown = nullptr;
-    m_onItsWay = 0;
-    m_putOnItsWay = false;
+    m_onItsWay.forget();
 }
 
 void Frames::present(const Surface16& frame)
 {
-    if (!made() || m_onItsWay || m_putOnItsWay)
+    if (!made() || !m_onItsWay.free())
         return;
     const std::vector<std::uint32_t>* palette = m_palette.empty() ? nullptr : &m_palette;
     const StretchArea changed = m_stretch.changes(frame, m_width, m_height, m_bytesPerPixel, palette);
@@ -313,10 +290,10 @@ void Frames::present(const Surface16& frame)
                                           static_cast<uint16_t>(area.right - area.left),
                                           static_cast<uint16_t>(area.bottom - area.top) };
         xcb_xfixes_set_region(m_connection, m_region, 1, &rectangle);
-        m_onItsWay = ++m_serial ? m_serial : ++m_serial;
+        const std::uint32_t serial = m_onItsWay.send();
         buffer.idle = false;
         // Target 0 with no divisor: at the next vertical blank.
-        xcb_present_pixmap(m_connection, m_window, buffer.pixmap, m_onItsWay, XCB_NONE, m_region, 0, 0, XCB_NONE,
+        xcb_present_pixmap(m_connection, m_window, buffer.pixmap, serial, XCB_NONE, m_region, 0, 0, XCB_NONE,
                            XCB_NONE, XCB_NONE, XCB_PRESENT_OPTION_NONE, 0, 0, 0, 0, nullptr);
         m_shown = &buffer;
         break;
@@ -324,7 +301,7 @@ void Frames::present(const Surface16& frame)
     case Way::ShmPut:
         // The server reads the shared memory later; the buffer is not
         // touched again before it says it has.
-        m_putOnItsWay = true;
+        m_onItsWay.send();
         xcb_shm_put_image(m_connection, m_window, m_gc, static_cast<uint16_t>(m_width), static_cast<uint16_t>(m_height),
                           static_cast<uint16_t>(area.left), static_cast<uint16_t>(area.top),
                           static_cast<uint16_t>(area.right - area.left), static_cast<uint16_t>(area.bottom - area.top),
@@ -370,7 +347,7 @@ void Frames::exposed(int x, int y, int width, int height)
         // The one buffer may be ahead of the window; the rest goes with
         // the next frame.
         m_unsent = m_unsent.united({ x, y, x + width, y + height });
-        if (!m_putOnItsWay) {
+        if (m_onItsWay.free()) {
             putRows(std::max(0, y), std::min(m_height, y + height), *m_shown);
             m_unsent = {};
         }
@@ -410,8 +387,7 @@ bool Frames::handle(const xcb_generic_event_t& event)
             return false;
         if (generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
             const auto& complete = reinterpret_cast<const xcb_present_complete_notify_event_t&>(event);
-            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && complete.serial == m_onItsWay) {
-                m_onItsWay = 0;
+            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && m_onItsWay.shown(complete.serial)) {
                 // A pixmap copied (or passed over) is the server's no more,
                 // whether or not its idle notice comes.
                 if (m_shown && complete.mode != XCB_PRESENT_COMPLETE_MODE_FLIP) {
@@ -431,7 +407,7 @@ bool Frames::handle(const xcb_generic_event_t& event)
         return true;
     }
     if (m_extensions.shmEvent && type == m_extensions.shmEvent + XCB_SHM_COMPLETION) {
-        m_putOnItsWay = false;
+        m_onItsWay.shown();
         return true;
     }
     return false;

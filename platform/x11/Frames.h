@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gfx/FrameOnItsWay.h"
+#include "platform/gfx/SharedMemory.h"
 #include "platform/gfx/Stretch.h"
 #include "platform/gfx/Surface.h"
 
@@ -9,6 +11,7 @@
 #include <xcb/xfixes.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,18 +113,14 @@ private:
     // The buffers: shared memory mapped here and attached to the server,
     // or plain memory for puts.
     std::vector<Buffer> m_buffers;
-    int m_memory = -1;
-    std::uint8_t* m_mapped = nullptr;
-    std::size_t m_mappedBytes = 0;
+    std::unique_ptr<SharedMemory> m_memory;
     xcb_shm_seg_t m_segment = 0;
     std::vector<std::uint8_t> m_plain;
 
-    // What the window has not been sent yet, the frame on its way (its
-    // serial, 0 if none) and the buffer the window shows.
+    // What the window has not been sent yet, the frame on its way (a
+    // present or a shared-memory put) and the buffer the window shows.
     StretchArea m_unsent;
-    std::uint32_t m_serial = 0;
-    std::uint32_t m_onItsWay = 0;
-    bool m_putOnItsWay = false;
+    FrameOnItsWay m_onItsWay;
     const Buffer* m_shown = nullptr;
 };
 
