@@ -48,6 +48,11 @@ void TApplication::Run()
         return;
     }
     while (!m_terminated) {
+        if (m_closeWanted) {
+            m_closeWanted = false;
+            closeMainForm();
+            continue;
+        }
         EventSource* events = eventSource();
         // Idle work runs only when no event is waiting, so whatever a window
         // reports while it is being set up is handled before the first tick.
@@ -139,7 +144,9 @@ void TApplication::RunFailed(const std::string& cause)
     if (!cause.empty())
         reportCause(cause);
     ExitCode = EXIT_FAILURE;
-    closeMainForm();
+    // Closed by the loop, once whatever handler found the failure has
+    // returned: the window's close must not pull its display away under it.
+    m_closeWanted = true;
 }
 
 void TApplication::HaltFailed(const std::string& cause)

@@ -101,7 +101,8 @@ public:
     // Ends the run as failed: the cause (where there is one) goes to
     // standard error, the program ends with a failure status, and the main
     // window closes as a close request would close it, its close handler
-    // run. The one way a back-end ends a run that went wrong.
+    // run, once the current handler has returned. The one way a back-end
+    // ends a run that went wrong.
     void RunFailed(const std::string& cause = {});
 
     // Ends the program at once as failed, as Halt does, after the cause
@@ -169,6 +170,8 @@ private:
     TForm* m_mainForm = nullptr;
     bool m_terminated = false;
     bool m_active = true;
+    // A run that failed closes its main window at the loop's next turn.
+    bool m_closeWanted = false;
 };
 
 // The application object of the program, set while one exists.

@@ -117,28 +117,31 @@ bool Connection::waitFor(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
-void Connection::wait(std::optional<int> timeoutMs)
+bool Connection::prepareWait(pollfd& entry)
 {
     flush();
-    pollfd fds[2] = { { -1, 0, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
-    bool reading = false;
-    if (!m_gone) {
-        // Events already read are dispatched first, by dispatch.
-        if (wl_display_prepare_read(m_display) != 0)
-            return;
-        reading = true;
-        fds[0] = { wl_display_get_fd(m_display), static_cast<short>(POLLIN | (m_flushBlocked ? POLLOUT : 0)), 0 };
-    }
-    const int ready = ::poll(fds, 2, timeoutMs ? std::max(*timeoutMs, 0) : -1);
-    if (!reading)
+    if (m_gone)
+        return true;
+    // Events already read are dispatched first, by dispatch.
+    if (wl_display_prepare_read(m_display) != 0)
+        return false;
+    m_reading = true;
+    entry = { wl_display_get_fd(m_display), static_cast<short>(POLLIN | (m_flushBlocked ? POLLOUT : 0)), 0 };
+    return true;
+}
+
+void Connection::waited(short revents)
+{
+    if (!m_reading)
         return;
-    if (ready > 0 && (fds[0].revents & ~POLLOUT)) {
+    m_reading = false;
+    if (revents & ~POLLOUT) {
         if (wl_display_read_events(m_display) < 0)
             lose();
     } else {
         wl_display_cancel_read(m_display);
     }
-    if (fds[0].revents & POLLOUT)
+    if (revents & POLLOUT)
         flush();
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+struct pollfd;
 struct wl_display;
 
 namespace platform::wayland {
@@ -30,10 +31,13 @@ public:
     // Reads what the socket holds, without waiting, and dispatches every
     // event read. True if any was.
     bool dispatch();
-    // Waits for the compositor's events, for an end signal, for the socket
-    // to take what it refused, or for timeoutMs (for ever without one).
-    // Events read are left for dispatch().
-    void wait(std::optional<int> timeoutMs);
+    // The loop's wait on the connection (TApplication's WatchedDescriptor):
+    // before it, what to wait for (the compositor's events, and the socket
+    // taking what it refused), or false where events read already wait to
+    // be dispatched; after it, reads what came. Events read are left for
+    // dispatch().
+    bool prepareWait(pollfd& entry);
+    void waited(short revents);
     // Dispatches the compositor's events until done holds, the connection
     // is lost or timeoutMs have passed; whether done holds. An end signal
     // ends the program at once (TApplication::Halt).
@@ -47,6 +51,8 @@ private:
     std::function<void()> m_lost;
     bool m_gone = false;
     bool m_flushBlocked = false;
+    // Whether a read was prepared for the loop's wait.
+    bool m_reading = false;
 };
 
 } // namespace platform::wayland

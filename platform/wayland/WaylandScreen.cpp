@@ -58,12 +58,16 @@ struct Happened {
 // over one connection (Connection).
 class WaylandScreen final : public Screen,
                             public EventSource,
+                            public WatchedDescriptor,
                             private wayland::OutputEvents,
                             private wayland::SeatEvents {
 public:
     explicit WaylandScreen(wl_display* display)
         : m_connection(display, [this] { connectionLost(); })
     {
+        // The loop waits on the connection from now on, beside the end
+        // signals.
+        Application->addWatched(this);
     }
     ~WaylandScreen() override;
 
@@ -80,8 +84,10 @@ public:
     void releaseDisplay() override;
 
     bool dispatchPending() override;
-    void waitForEvents(std::optional<int> timeoutMs) override;
     bool showError(const std::string& message) override;
+
+    bool prepareWait(pollfd& entry, std::optional<int>& timeoutMs) override;
+    void waited(short revents) override { m_connection.waited(revents); }
 
     // What the registry reports.
     void global(std::uint32_t name, const char* interface, std::uint32_t version);
@@ -162,6 +168,8 @@ void quietLog(const char*, va_list) { }
 
 WaylandScreen::~WaylandScreen()
 {
+    if (Application)
+        Application->removeWatched(this);
     setCursorSink({});
     m_outputs.destroyWindows();
     m_frames.release();
@@ -409,17 +417,14 @@ void WaylandScreen::pointerMoved(double x, double y)
 }
 
 // Nothing can be shown any more: the saver ends, and not as if all was
-// well.
+// well. The connection has said why.
 void WaylandScreen::connectionLost()
 {
-    ExitCode = EXIT_FAILURE;
-    m_happened.push_back({ Happened::Close });
+    Application->RunFailed();
 }
 
 bool WaylandScreen::dispatchPending()
 {
-    if (takeEndSignal())
-        m_happened.push_back({ Happened::Close });
     bool any = m_connection.dispatch();
     settle();
     flush();
@@ -445,10 +450,12 @@ bool WaylandScreen::dispatchPending()
     return any;
 }
 
-void WaylandScreen::waitForEvents(std::optional<int> timeoutMs)
+bool WaylandScreen::prepareWait(pollfd& entry, std::optional<int>&)
 {
-    if (m_happened.empty())
-        m_connection.wait(timeoutMs);
+    // What the compositor reported is handed out before any wait.
+    if (!m_happened.empty())
+        return false;
+    return m_connection.prepareWait(entry);
 }
 
 bool WaylandScreen::showError(const std::string& message)
@@ -457,8 +464,7 @@ bool WaylandScreen::showError(const std::string& message)
     if (!m_missing.empty()) {
         // No window can ever appear, so nothing could end the saver later:
         // the box was all there was to see.
-        ExitCode = EXIT_FAILURE;
-        m_happened.push_back({ Happened::Close });
+        Application->RunFailed();
     }
     return shown;
 }
