@@ -18,11 +18,11 @@ install -m 0755 "$(idle_binary)" "$WL_BIN/vantaline-idle"
 # Starts the user's session bus and mutter on it; sets WL_BUS.
 start_gnome() {
     spawn_as_user "$E2E_TMP/bus.out" dbus-daemon --session --nofork --nopidfile --print-address
-    wl_wait 10 test -s "$E2E_TMP/bus.out" || fail "the session bus did not start: $(cat "$E2E_TMP/bus.out")"
+    wait_until 10 test -s "$E2E_TMP/bus.out" || fail "the session bus did not start: $(cat "$E2E_TMP/bus.out")"
     WL_BUS=$(head -n 1 "$E2E_TMP/bus.out")
     WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS MUTTER_DEBUG_RESET_IDLETIME=1" \
         spawn_as_user "$E2E_TMP/mutter.log" mutter --headless --wayland --no-x11 --virtual-monitor 640x480
-    wl_wait 20 idle_monitor_up || fail "mutter's idle monitor did not come up: $(tail -n 20 "$E2E_TMP/mutter.log")"
+    wait_until 20 idle_monitor_up || fail "mutter's idle monitor did not come up: $(tail -n 20 "$E2E_TMP/mutter.log")"
     export WAYLAND_DISPLAY=wayland-0
 }
 on_bus() {
@@ -37,7 +37,7 @@ reset_idletime() {
 }
 
 wait_for_gnome_daemon_saver() {
-    wl_wait "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"
+    wait_until "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"
     SAVER_PID=$(daemon_saver_pid)
 }
 
@@ -58,7 +58,7 @@ case_on_gnome_the_saver_starts_after_the_idle_time_and_input_restarts_the_count(
     # time after it, not after the saver's end.
     first=$SAVER_PID
     kill -TERM "$first"
-    wl_wait 5 process_gone "$first" || fail "the saver outlived SIGTERM"
+    wait_until 5 process_gone "$first" || fail "the saver outlived SIGTERM"
     sleep 1
     reset_idletime
     reset=$(now_ns)

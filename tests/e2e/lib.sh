@@ -19,17 +19,31 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # sanitizers). They bound a wait for an event; no test waits them out.
 E2E_TIME_SCALE=${E2E_TIME_SCALE:-1}
 
+# What a script that sources this file adds to the cleanup, run after
+# every process is stopped: a test account to remove, say.
+E2E_CLEANUPS=()
+
+# Stops what the test started, the last started first (the saver before its
+# server, a server before the bus it uses), each given a moment to end on
+# SIGTERM before it is killed; then runs E2E_CLEANUPS and removes the
+# test's directory.
 e2e_cleanup() {
-    local pid
-    # Only what is still a child of this script: a process that ended and
-    # was reaped may have left its pid to someone else's.
-    for pid in "${E2E_PIDS[@]}"; do
-        if [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ]; then
-            kill "$pid" 2>/dev/null || :
-        fi
-    done
-    for pid in "${E2E_PIDS[@]}"; do
+    local i pid deadline hook
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[i]}
+        # Only what is still a child of this script: a process that ended
+        # and was reaped may have left its pid to someone else's.
+        [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ] || continue
+        kill "$pid" 2>/dev/null || continue
+        deadline=$(deadline_in 2)
+        until process_gone "$pid" || ! before_deadline "$deadline"; do
+            sleep 0.02
+        done
+        kill -KILL "$pid" 2>/dev/null || :
         wait "$pid" 2>/dev/null || :
+    done
+    for hook in "${E2E_CLEANUPS[@]}"; do
+        "$hook"
     done
     rm -rf "$E2E_TMP"
 }
@@ -417,9 +431,18 @@ find_saver_window() {
 
 # Starts the saver without waiting for its window; sets SAVER_PID.
 start_bare_saver() {
-    "${PROGRAM[@]}" "$(vantaline_binary)" /S "$@" 2>>"$E2E_TMP/saver.err" &
+    program_command /S "$@"
+    "${PROGRAM_COMMAND[@]}" 2>>"$E2E_TMP/saver.err" &
     SAVER_PID=$!
     E2E_PIDS+=("$SAVER_PID")
+}
+
+# Sets PROGRAM_COMMAND to the command line that runs the program under test
+# with the given arguments, as the back-end's session runs it: here, with
+# the test's mark (see PROGRAM) in the caller's environment. wayland.sh
+# runs it as the session's user instead.
+program_command() {
+    PROGRAM_COMMAND=("${PROGRAM[@]}" "$(vantaline_binary)" "$@")
 }
 
 # Waits until the saver has drawn the given number of frames from now (0:

@@ -16,7 +16,7 @@ expect_dark_with_ring_on() {
     local ring=$1 shot="$E2E_TMP/dark.png" name box w h x y out_w out_h strange
     wl_screenshot "$shot" || fail "no screenshot"
     [ "$(desktop_pixels "$shot" "$(convert "$shot" -format '%wx%h+0+0' info:)")" = 0 ] ||
-        fail "the desktop shows: $(process_windows "$WL_PID")"
+        fail "the desktop shows: $(process_windows "$SAVER_PID")"
     for name in $(output_names); do
         if [ "$name" != "$ring" ]; then
             all_black "$shot" "$(output_geometry "$name")" || fail "$name is not black"
@@ -51,11 +51,11 @@ dark_outputs() {
     store_speed 0
     start_wl_saver
     [ "$WL_PICTURE" = "$ring" ] || fail "focus is on $WL_PICTURE"
-    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
     cursor_gone "$WL_PICTURE"
     expect_dark_with_ring_on "$WL_PICTURE"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
 }
 case_dark_outputs_1() { dark_outputs 1; }
 case_dark_outputs_2() { dark_outputs 2; }
@@ -65,7 +65,7 @@ case_dark_outputs_3() { dark_outputs 3; }
 covered_everywhere() {
     local name
     for name in $(output_names); do
-        process_windows "$WL_PID" | grep -qx "$name xdg_shell 1 $(output_geometry "$name")" || return 1
+        process_windows "$SAVER_PID" | grep -qx "$name xdg_shell 1 $(output_geometry "$name")" || return 1
     done
 }
 
@@ -77,7 +77,7 @@ case_native_without_gl() {
     start_xwayland
     store_speed 6
     WL_X=1 start_wl_saver
-    if grep -E 'libEGL|libGL' "/proc/$WL_PID/maps"; then
+    if grep -E 'libEGL|libGL' "/proc/$SAVER_PID/maps"; then
         fail "the saver maps GL"
     fi
     WL_X=1 as_user xwininfo -root -tree -display "$WL_X_DISPLAY" >"$E2E_TMP/x-windows" ||
@@ -85,11 +85,11 @@ case_native_without_gl() {
     if grep -i vantaline "$E2E_TMP/x-windows"; then
         fail "the saver has a window on XWayland"
     fi
-    [ "$(sway_tree | jq --argjson pid "$WL_PID" '[.. | objects | select(.pid? == $pid) | .inhibit_idle] | any')" = false ] ||
+    [ "$(sway_tree | jq --argjson pid "$SAVER_PID" '[.. | objects | select(.pid? == $pid) | .inhibit_idle] | any')" = false ] ||
         fail "the saver inhibits idle"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
-    [ -z "$(program_errors)" ] || fail "the saver reported: $(program_errors)"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
+    expect_no_saver_errors
 }
 
 # At speed 64 every tick is a quarter turn: the output shows at most the four
@@ -106,24 +106,24 @@ case_quarter_turns() {
     start_wl_saver
     cursor_gone "$WL_PICTURE"
     upright=$(output_signature "$WL_PICTURE") || fail "no upright picture"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM at speed 0"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM at speed 0" 10
     store_speed 64
     start_wl_saver
     cursor_gone "$WL_PICTURE"
     : >"$E2E_TMP/signatures"
     deadline=$(deadline_in 20)
     while before_deadline "$deadline"; do
-        output_signature "$WL_PICTURE" >>"$E2E_TMP/signatures" || fail "the ring is gone: $(program_errors)"
+        output_signature "$WL_PICTURE" >>"$E2E_TMP/signatures" || fail "the ring is gone: $(saver_errors)"
         [ "$(wc -l <"$E2E_TMP/signatures")" -ge 12 ] && grep -qx "$upright" "$E2E_TMP/signatures" && break
     done
-    expect_program_running "while turning"
+    expect_saver_running "while turning"
     count=$(sort -u "$E2E_TMP/signatures" | wc -l)
     echo "$count pictures in $(wc -l <"$E2E_TMP/signatures") shots"
     [ "$count" -ge 2 ] && [ "$count" -le 4 ] || fail "$count different pictures instead of the four quarter turns"
     grep -qx "$upright" "$E2E_TMP/signatures" || fail "the upright picture was never shown"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
 }
 
 # A second saver started while one runs leaves at once, with success and
@@ -132,15 +132,15 @@ case_a_second_saver_leaves_at_once() {
     start_sway
     store_speed 6
     start_wl_saver
-    local first=$WL_PID
-    launch_program vantaline /S
-    expect_program_ends "a second saver's start"
-    grep -q "another saver runs" "$E2E_TMP/program.err" || fail "the second saver did not say why it left: $(program_errors)"
-    WL_PID=$first
-    expect_program_running "after the second saver left"
-    wl_wait 10 process_focused "$WL_PID" || fail "the first saver lost the keyboard focus"
+    local first=$SAVER_PID
+    start_bare_saver
+    expect_saver_ends "a second saver's start" 10
+    grep -q "another saver runs" "$E2E_TMP/saver.err" || fail "the second saver did not say why it left: $(saver_errors)"
+    SAVER_PID=$first
+    expect_saver_running "after the second saver left"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the first saver lost the keyboard focus"
     keys Shift_L
-    expect_program_ends "a key"
+    expect_saver_ends "a key" 10
 }
 
 # A key ends it, a modifier alone included.
@@ -148,9 +148,9 @@ case_key_ends() {
     start_sway
     store_speed 6
     start_wl_saver
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     keys Shift_L
-    expect_program_ends "Shift alone"
+    expect_saver_ends "Shift alone" 10
 }
 
 # A virtual keyboard brings its own keymap (wtype's), which the saver takes
@@ -161,13 +161,13 @@ case_virtual_keyboard() {
     require wtype
     store_speed 6
     start_wl_saver
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     as_user wtype -k Control_L || fail "wtype failed"
-    expect_program_ends "a key of wtype's keyboard"
+    expect_saver_ends "a key of wtype's keyboard" 10
     start_wl_saver
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     keys a
-    expect_program_ends "a key after wtype's keymap"
+    expect_saver_ends "a key after wtype's keymap" 10
 }
 
 # The smallest pixel of the layout on an axis, from the output's origin,
@@ -194,15 +194,15 @@ dead_zone() {
     pointer_set "$(x 100)" "$(y 130)"
     pointer_set "$(x 70)" "$(y 70)"
     pointer_set "$(x 130)" "$(y 130)"
-    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(program_errors)"
-    expect_program_running "after moves of 30 pixels"
+    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(saver_errors)"
+    expect_saver_running "after moves of 30 pixels"
     pointer_set "$(x 131)" "$(y 100)"
-    expect_program_ends "31 pixels across"
+    expect_saver_ends "31 pixels across" 10
     pointer_set "$ox" "$oy"
     start_wl_saver
     pointer_set "$(x 100)" "$(y 100)"
     pointer_set "$(x 100)" "$(y 69)"
-    expect_program_ends "31 pixels up"
+    expect_saver_ends "31 pixels up" 10
 }
 case_dead_zone_scale_1() { dead_zone ""; }
 case_dead_zone_scale_1_5() { dead_zone "output HEADLESS-1 scale 1.5"; }
@@ -216,13 +216,13 @@ case_move_on_other_output() {
     store_speed 64
     start_wl_saver
     [ "$WL_PICTURE" = HEADLESS-1 ] || fail "the picture is on $WL_PICTURE"
-    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
     pointer_set $((1280 + 200)) 100
     pointer_set $((1280 + 260)) 160
-    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(program_errors)"
-    expect_program_running "after a move of 30 pixels on the other output"
+    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(saver_errors)"
+    expect_saver_running "after a move of 30 pixels on the other output"
     pointer_set $((1280 + 262)) 100
-    expect_program_ends "31 pixels on the other output"
+    expect_saver_ends "31 pixels on the other output" 10
 }
 
 # Keys that sway binds reach the saver while it shows, and end it as any
@@ -242,13 +242,13 @@ bindsym F11 exec echo later >>$log
 bindsym F12 workspace number 3" start_sway
     store_speed 6
     start_wl_saver
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     "$@"
-    expect_program_ends "$*, which sway binds"
+    expect_saver_ends "$*, which sway binds" 10
     # A binding's command runs in the order of its key: once a later one
     # has run, one run by the key would have too.
     keys F11
-    wl_wait 10 grep -qx later "$log" || fail "sway's bindings do not work after the saver"
+    wait_until 10 grep -qx later "$log" || fail "sway's bindings do not work after the saver"
     if grep -qx started "$log"; then
         fail "$* started sway's program"
     fi
@@ -266,10 +266,10 @@ case_end_signals() {
     store_speed 6
     for signal in TERM INT HUP; do
         start_wl_saver
-        kill -"$signal" "$WL_PID"
-        expect_program_ends "SIG$signal"
+        kill -"$signal" "$SAVER_PID"
+        expect_saver_ends "SIG$signal" 10
     done
-    [ -z "$(program_errors)" ] || fail "the saver reported: $(program_errors)"
+    expect_no_saver_errors
 }
 
 # The compositor's close request ends it, as a window manager's close does.
@@ -277,9 +277,9 @@ case_compositor_close() {
     WL_OUTPUTS=2 start_sway
     store_speed 6
     start_wl_saver
-    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
-    as_user swaymsg "[pid=$WL_PID] kill" >/dev/null
-    expect_program_ends "the compositor's close request"
+    wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
+    as_user swaymsg "[pid=$SAVER_PID] kill" >/dev/null
+    expect_saver_ends "the compositor's close request" 10
 }
 
 # Buttons and the wheel are no movement.
@@ -292,10 +292,10 @@ case_buttons_and_wheel() {
     for button in button1 button3 button2 button4 button5; do
         pointer_button "$button"
     done
-    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(program_errors)"
-    expect_program_running "after clicks and the wheel"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
+    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(saver_errors)"
+    expect_saver_running "after clicks and the wheel"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
 }
 
 # An output that appears while the saver runs is covered at once.
@@ -306,12 +306,12 @@ case_new_output_covered() {
     start_wl_saver
     cursor_gone "$WL_PICTURE"
     as_user swaymsg create_output >/dev/null
-    wl_wait 10 sway_outputs_are 2 || fail "sway made no output"
-    wl_wait 10 covered_everywhere || fail "the new output is not covered: $(process_windows "$WL_PID")"
+    wait_until 10 sway_outputs_are 2 || fail "sway made no output"
+    wait_until 10 covered_everywhere || fail "the new output is not covered: $(process_windows "$SAVER_PID")"
     expect_dark_with_ring_on "$WL_PICTURE"
-    expect_program_running "after the new output"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
+    expect_saver_running "after the new output"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
 }
 
 # When the picture's output goes, the picture moves to another output and
@@ -323,14 +323,14 @@ case_picture_follows_output() {
     store_speed 64
     as_user swaymsg focus output WL-1 >/dev/null
     WL_PICTURE_OUTPUT=WL-1 start_wl_saver
-    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
     SWAYSOCK=$WL_OUTER_IPC as_user swaymsg '[title="wlroots - WL-1"] kill' >/dev/null
-    wl_wait 10 sway_outputs_are 1 || fail "the output did not go"
+    wait_until 10 sway_outputs_are 1 || fail "the output did not go"
     wait_for_ring WL-2
-    frames_go_on WL-2 || fail "the picture does not turn on the other output: $(program_errors)"
-    expect_program_running "after its output went"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
+    frames_go_on WL-2 || fail "the picture does not turn on the other output: $(saver_errors)"
+    expect_saver_running "after its output went"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
 }
 
 # A seat without keyboard or pointer is no failure: the saver runs, and
@@ -340,9 +340,9 @@ case_seat_without_input() {
     store_speed 6
     start_wl_saver
     start_input
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     keys Shift_L
-    expect_program_ends "a key of a keyboard that came later"
+    expect_saver_ends "a key of a keyboard that came later" 10
 }
 
 # An output smaller than the saver's mode: the mode error, on standard
@@ -350,16 +350,16 @@ case_seat_without_input() {
 # with the failure's status.
 case_mode_error_box() {
     WL_OUTPUT_SIZE=600x400 start_sway
-    launch_program vantaline /S
-    wl_wait 10 grep -q 'Display mode cannot be changed (640x480 16bit)' "$E2E_TMP/program.err" ||
-        fail "no mode error: $(program_errors)"
-    wl_wait 20 box_shown || fail "no error box: $(program_errors)"
-    kill -TERM "$WL_PID"
-    WL_STATUS=1 expect_program_ends "SIGTERM under the error box"
+    start_bare_saver
+    wait_until 10 grep -q 'Display mode cannot be changed (640x480 16bit)' "$E2E_TMP/saver.err" ||
+        fail "no mode error: $(saver_errors)"
+    wait_until 20 box_shown || fail "no error box: $(saver_errors)"
+    kill -TERM "$SAVER_PID"
+    expect_saver_fails "SIGTERM under the error box" 10
 }
 
 box_shown() {
-    [ -n "$(sway_window Vantaline "$WL_PID")" ]
+    [ -n "$(sway_window Vantaline "$SAVER_PID")" ]
 }
 
 # Where no Wayland compositor answers but XWayland does, the saver is an X
@@ -372,11 +372,11 @@ case_xwayland_fallback() {
     # output's centre; a pointer elsewhere would look like a movement.
     pointer_set 640 480
     WL_PICTURE=$(focused_output)
-    WAYLAND_DISPLAY="" WL_X=1 launch_program vantaline /S
+    WAYLAND_DISPLAY="" WL_X=1 start_bare_saver
     WL_SHELL=xwayland wait_for_ring "$WL_PICTURE"
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     keys Shift_L
-    expect_program_ends "Shift alone"
+    expect_saver_ends "Shift alone" 10
 }
 
 run_case "$@"
