@@ -644,6 +644,43 @@ expect_ring_on() {
         fail "the ring${geometry:+ on the monitor at $geometry} is off centre: ${w}x$h+$x+$y"
 }
 
+# Fails unless no monitor in a screenshot shows anything of the desktop
+# (of the colour given third, #RRGGBB), the monitor named second
+# shows the ring, upright, centred and in the picture's colours, and every
+# other monitor is black. The monitors are given last, one "NAME WxH+X+Y" a
+# line. The ring's bounds are those of a 640x480 screen, scaled to the
+# monitor's size.
+expect_dark_with_ring_on() {
+    local shot=$1 ring=$2 desktop=$3 layout=$4 name geometry box w h x y out_w out_h strange
+    local picture="$E2E_DIR/../../saver/Picture.bmp" crop="$E2E_TMP/ring-monitor.png"
+    grep -q "^$ring " <<<"$layout" || fail "no monitor $ring in: $(tr '\n' ' ' <<<"$layout")"
+    while read -r name geometry; do
+        # The screen of an X server may reach beyond its monitors: only
+        # what a monitor shows counts.
+        [ "$(colour_pixels "$shot" "$geometry" "$desktop")" = 0 ] || fail "the desktop shows on $name ($geometry)"
+        if [ "$name" != "$ring" ]; then
+            [ "$(convert "$shot" -crop "$geometry" +repage -alpha off -format '%[max]' info:)" = 0 ] ||
+                fail "$name ($geometry) is not black"
+            continue
+        fi
+        convert "$shot" -crop "$geometry" +repage "$crop"
+        box=$(content_box "$crop")
+        IFS='x+' read -r w h x y <<<"$box"
+        IFS='x+' read -r out_w out_h _ _ <<<"$geometry"
+        echo "ring on $name ($geometry): $box"
+        [ "$w" -ge $((470 * out_w / 640)) ] && [ "$w" -le $((500 * out_w / 640)) ] &&
+            [ "$h" -ge $((435 * out_h / 480)) ] && [ "$h" -le $((465 * out_h / 480)) ] && [ "$w" -gt "$h" ] ||
+            fail "the ring on $name covers $box"
+        local slack=$((4 * out_w / 640))
+        [ $(((2 * x + w) / 2 - out_w / 2)) -ge -"$slack" ] && [ $(((2 * x + w) / 2 - out_w / 2)) -le "$slack" ] &&
+            [ $(((2 * y + h) / 2 - out_h / 2)) -ge -"$slack" ] && [ $(((2 * y + h) / 2 - out_h / 2)) -le "$slack" ] ||
+            fail "the ring on $name is off centre: $box"
+        strange=$(comm -13 <(colours_565 "$picture") <(colours_565 "$crop") | wc -l)
+        [ "$strange" -le 4 ] || fail "$strange colours on $name that are not the picture's"
+        [ "$(colours_565 "$crop" | wc -l)" -ge 40 ] || fail "too few of the picture's colours on $name"
+    done <<<"$layout"
+}
+
 # The ids of the error boxes the program shows (titled "Vantaline", without
 # the leading blank of the saver's and the dialog's windows), one a line.
 message_boxes() {

@@ -295,6 +295,15 @@ output_geometry() {
 output_area() {
     sway_outputs | jq -r --arg name "$1" '.[] | select(.name == $name) | .rect | .width * .height'
 }
+# Every active output with its place, one "NAME WxH+X+Y" a line, as
+# lib.sh's monitor_layout gives X11's.
+outputs_layout() {
+    sway_outputs | jq -r '.[] | select(.active) | "\(.name) \(.rect.width)x\(.rect.height)+\(.rect.x)+\(.rect.y)"'
+}
+# An output's mode: "WxH".
+output_mode() {
+    sway_outputs | jq -r --arg name "$1" '.[] | select(.name == $name) | .current_mode | "\(.width)x\(.height)"'
+}
 focused_output() {
     sway_outputs | jq -r '.[] | select(.focused) | .name'
 }
@@ -395,6 +404,14 @@ wait_for_ring() {
     wait_until 10 saver_fills "$output" ||
         fail "the saver does not fill $output: $(process_windows "$SAVER_PID") $(saver_errors)"
     wait_until 10 ring_on "$output" || fail "the ring did not appear on $output: $(saver_errors)"
+}
+
+# One full-screen window of the saver on each output.
+covered_everywhere() {
+    local name
+    for name in $(output_names); do
+        process_windows "$SAVER_PID" | grep -qx "$name xdg_shell 1 $(output_geometry "$name")" || return 1
+    done
 }
 
 # The saver's window fills the output, natively unless WL_SHELL says

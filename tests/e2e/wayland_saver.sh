@@ -6,38 +6,7 @@ source "$(dirname "$0")/lib.sh"
 # XWayland lets in only an account's own clients.
 case ${1:-} in native_without_gl | xwayland_fallback) export WL_ACCOUNT=1 ;; esac
 source "$(dirname "$0")/wayland.sh"
-picture="$(dirname "$0")/../../saver/Picture.bmp"
 
-
-# Fails unless nothing of the desktop shows anywhere, the given output shows
-# the ring, upright, centred and in the picture's colours over the whole
-# output, and every other output is black.
-expect_dark_with_ring_on() {
-    local ring=$1 shot="$E2E_TMP/dark.png" name box w h x y out_w out_h strange
-    wl_screenshot "$shot" || fail "no screenshot"
-    [ "$(desktop_pixels "$shot" "$(convert "$shot" -format '%wx%h+0+0' info:)")" = 0 ] ||
-        fail "the desktop shows: $(process_windows "$SAVER_PID")"
-    for name in $(output_names); do
-        if [ "$name" != "$ring" ]; then
-            all_black "$shot" "$(output_geometry "$name")" || fail "$name is not black"
-            continue
-        fi
-        convert "$shot" -crop "$(output_geometry "$name")" +repage "$E2E_TMP/output.png"
-        box=$(content_box "$E2E_TMP/output.png")
-        IFS='x+' read -r w h x y <<<"$box"
-        read -r out_w out_h <<<"$(output_geometry "$name" | tr 'x+' '  ' | cut -d' ' -f1,2)"
-        echo "ring on $name: $box"
-        # What the ring covers of a 640x480 screen, scaled to the output.
-        [ "$w" -ge $((470 * out_w / 640)) ] && [ "$w" -le $((500 * out_w / 640)) ] &&
-            [ "$h" -ge $((435 * out_h / 480)) ] && [ "$h" -le $((465 * out_h / 480)) ] || fail "the ring covers $box"
-        [ $(((2 * x + w) / 2 - out_w / 2)) -ge -8 ] && [ $(((2 * x + w) / 2 - out_w / 2)) -le 8 ] &&
-            [ $(((2 * y + h) / 2 - out_h / 2)) -ge -8 ] && [ $(((2 * y + h) / 2 - out_h / 2)) -le 8 ] ||
-            fail "the ring is off centre: $box"
-        strange=$(comm -13 <(colours_565 "$picture") <(colours_565 "$E2E_TMP/output.png") | wc -l)
-        [ "$strange" -le 4 ] || fail "$strange colours that are not the picture's"
-        [ "$(colours_565 "$E2E_TMP/output.png" | wc -l)" -ge 40 ] || fail "too few of the picture's colours"
-    done
-}
 
 # Every output dark, the ring on the focused one: the second where there
 # are several, since a full-screen window that names no output goes to the
@@ -53,21 +22,14 @@ dark_outputs() {
     [ "$WL_PICTURE" = "$ring" ] || fail "focus is on $WL_PICTURE"
     wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
     cursor_gone "$WL_PICTURE"
-    expect_dark_with_ring_on "$WL_PICTURE"
+    wl_screenshot "$E2E_TMP/dark.png" || fail "no screenshot"
+    expect_dark_with_ring_on "$E2E_TMP/dark.png" "$WL_PICTURE" "#$WL_DESKTOP" "$(outputs_layout)"
     kill -TERM "$SAVER_PID"
     expect_saver_ends "SIGTERM" 10
 }
 case_dark_outputs_1() { dark_outputs 1; }
 case_dark_outputs_2() { dark_outputs 2; }
 case_dark_outputs_3() { dark_outputs 3; }
-
-# One full-screen window of the saver on each output.
-covered_everywhere() {
-    local name
-    for name in $(output_names); do
-        process_windows "$SAVER_PID" | grep -qx "$name xdg_shell 1 $(output_geometry "$name")" || return 1
-    done
-}
 
 # With XWayland's DISPLAY in its environment, as sway gives it to every
 # command, the saver still runs natively, without GL and without an X
@@ -308,7 +270,8 @@ case_new_output_covered() {
     as_user swaymsg create_output >/dev/null
     wait_until 10 sway_outputs_are 2 || fail "sway made no output"
     wait_until 10 covered_everywhere || fail "the new output is not covered: $(process_windows "$SAVER_PID")"
-    expect_dark_with_ring_on "$WL_PICTURE"
+    wl_screenshot "$E2E_TMP/dark.png" || fail "no screenshot"
+    expect_dark_with_ring_on "$E2E_TMP/dark.png" "$WL_PICTURE" "#$WL_DESKTOP" "$(outputs_layout)"
     expect_saver_running "after the new output"
     kill -TERM "$SAVER_PID"
     expect_saver_ends "SIGTERM" 10
