@@ -28,9 +28,9 @@ E2E_CLEANUPS=()
 # SIGTERM before it is killed; then runs E2E_CLEANUPS and removes the
 # test's directory.
 e2e_cleanup() {
-    local i pid deadline hook
-    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${E2E_PIDS[i]}
+    local ids=("${!E2E_PIDS[@]}") i pid deadline hook
+    for ((i = ${#ids[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[${ids[i]}]}
         # Only what is still a child of this script: a process that ended
         # and was reaped may have left its pid to someone else's.
         [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ] || continue

@@ -75,7 +75,11 @@ wayland_start_server() {
 }
 wayland_start_monitors() {
     WL_OUTPUTS=$1 start_sway
-    [ "$1" = 1 ] || as_user swaymsg focus output HEADLESS-2 >/dev/null
+    WL_RING=HEADLESS-1
+    if [ "$1" != 1 ]; then
+        WL_RING=HEADLESS-2
+        as_user swaymsg focus output "$WL_RING" >/dev/null
+    fi
 }
 wayland_start_small_server() { WL_OUTPUT_SIZE=600x400 start_sway; }
 wayland_rest_pointer() { pointer_set "$WL_X0" "$WL_Y0"; }
@@ -101,7 +105,7 @@ wayland_buttons() {
 # came before.
 wayland_saw_it() { frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(saver_errors)"; }
 wayland_close() { as_user swaymsg "[pid=$SAVER_PID] kill" >/dev/null; }
-wayland_picture_monitor() { focused_output; }
+wayland_picture_monitor() { echo "$WL_RING"; }
 wayland_covered_everywhere() { wait_until 10 covered_everywhere; }
 wayland_layout() { outputs_layout; }
 wayland_screenshot() { wl_screenshot "$1"; }
@@ -170,12 +174,14 @@ moves_of_30_pixels_keep_it_running() {
     store_speed 64
     "${on}_rest_pointer"
     "${on}_start_saver"
+    # The saver sees the moves in their order: once it has seen the last,
+    # it would have ended at any of them.
     for move in "0 0" "30 0" "0 30" "30 30" "-30 -30"; do
         # shellcheck disable=SC2086 # the move is two numbers
         "${on}_pointer_to" $move
-        "${on}_saw_it"
-        expect_saver_running "after a move to $move from the reference"
     done
+    "${on}_saw_it"
+    expect_saver_running "after moves of 30 pixels from the reference"
     kill -TERM "$SAVER_PID"
     expect_saver_ends "SIGTERM" 10
 }

@@ -37,17 +37,14 @@ wl_free_id() {
 # that were killed before they could remove theirs go first.
 WL_ACCOUNT_MADE=""
 wl_make_account() {
-    local name i
+    local name
     for name in $(getent passwd | cut -d: -f1 | grep -E '^vantaline-e2e-[0-9]+$'); do
         kill -0 "${name#vantaline-e2e-}" 2>/dev/null || userdel --force "$name" 2>/dev/null || true
     done
     name=vantaline-e2e-$$
     # Other tests may be changing the account files at the same moment.
-    for i in $(seq 50); do
-        useradd --no-create-home --home-dir "$E2E_TMP/home" --shell /usr/sbin/nologin --user-group "$name" \
-            2>"$E2E_TMP/useradd.err" && break
-        sleep 0.1
-    done
+    wait_until 5 useradd --no-create-home --home-dir "$E2E_TMP/home" --shell /usr/sbin/nologin --user-group "$name" \
+        2>"$E2E_TMP/useradd.err" || :
     id -u "$name" >/dev/null 2>&1 || fail "cannot make the test account $name: $(cat "$E2E_TMP/useradd.err")"
     WL_ACCOUNT_MADE=$name
     WL_UID=$(id -u "$name")
@@ -55,12 +52,8 @@ wl_make_account() {
 }
 
 wl_remove_account() {
-    local i
     [ -n "$WL_ACCOUNT_MADE" ] || return 0
-    for i in $(seq 50); do
-        userdel --force "$WL_ACCOUNT_MADE" 2>/dev/null && return 0
-        sleep 0.1
-    done
+    wait_until 5 userdel --force "$WL_ACCOUNT_MADE" 2>/dev/null && return 0
     echo "the test account $WL_ACCOUNT_MADE could not be removed" >&2
 }
 

@@ -2,34 +2,12 @@
 # The saver in a Wayland session (headless sway), one behaviour a run:
 #   wayland_saver.sh CASE
 # Each case starts its own compositor; the cases are the functions below.
+# What the saver does as on X11 (keys, end signals, buttons, the dead zone,
+# the close request, the covers and the mode error) is in saver_shared.sh.
 source "$(dirname "$0")/lib.sh"
 # XWayland lets in only an account's own clients.
 case ${1:-} in native_without_gl | xwayland_fallback) export WL_ACCOUNT=1 ;; esac
 source "$(dirname "$0")/wayland.sh"
-
-
-# Every output dark, the ring on the focused one: the second where there
-# are several, since a full-screen window that names no output goes to the
-# focused one.
-dark_outputs() {
-    WL_OUTPUTS=$1 start_sway
-    local ring
-    ring=$([ "$1" -gt 1 ] && echo HEADLESS-2 || echo HEADLESS-1)
-    [ "$1" -gt 1 ] && as_user swaymsg focus output HEADLESS-2 >/dev/null
-    park_pointer "$ring"
-    store_speed 0
-    start_wl_saver
-    [ "$WL_PICTURE" = "$ring" ] || fail "focus is on $WL_PICTURE"
-    wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
-    cursor_gone "$WL_PICTURE"
-    wl_screenshot "$E2E_TMP/dark.png" || fail "no screenshot"
-    expect_dark_with_ring_on "$E2E_TMP/dark.png" "$WL_PICTURE" "#$WL_DESKTOP" "$(outputs_layout)"
-    kill -TERM "$SAVER_PID"
-    expect_saver_ends "SIGTERM" 10
-}
-case_dark_outputs_1() { dark_outputs 1; }
-case_dark_outputs_2() { dark_outputs 2; }
-case_dark_outputs_3() { dark_outputs 3; }
 
 # With XWayland's DISPLAY in its environment, as sway gives it to every
 # command, the saver still runs natively, without GL and without an X
@@ -105,16 +83,6 @@ case_a_second_saver_leaves_at_once() {
     expect_saver_ends "a key" 10
 }
 
-# A key ends it, a modifier alone included.
-case_key_ends() {
-    start_sway
-    store_speed 6
-    start_wl_saver
-    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
-    keys Shift_L
-    expect_saver_ends "Shift alone" 10
-}
-
 # A virtual keyboard brings its own keymap (wtype's), which the saver takes
 # in its stride: its key ends it, and so does a key after it, in the keymap
 # it left behind.
@@ -131,44 +99,6 @@ case_virtual_keyboard() {
     keys a
     expect_saver_ends "a key after wtype's keymap" 10
 }
-
-# The smallest pixel of the layout on an axis, from the output's origin,
-# that falls on saver pixel s, for an output extent of size logical pixels
-# over pixels of the saver's mode.
-logical() { echo $((($1 * $2 + $3 - 1) / $3)); }
-
-# The dead zone in the saver's pixels whatever the output's scale or
-# rotation: 30 pixels on either axis, or on both, leave it running; 31 end
-# it.
-dead_zone() {
-    WL_SWAY_CONFIG=$1 start_sway
-    read -r w h ox oy <<<"$(output_geometry HEADLESS-1 | tr 'x+' '  ')"
-    echo "output: ${w}x$h at $ox,$oy, $1"
-    x() { echo $((ox + $(logical "$1" "$w" 640))); }
-    y() { echo $((oy + $(logical "$1" "$h" 480))); }
-    # Resting on coordinate 0 of both axes, the pointer takes no reference
-    # whenever the saver first sees it; the move after the first frame does.
-    pointer_set "$ox" "$oy"
-    store_speed 64
-    start_wl_saver
-    pointer_set "$(x 100)" "$(y 100)"
-    pointer_set "$(x 130)" "$(y 100)"
-    pointer_set "$(x 100)" "$(y 130)"
-    pointer_set "$(x 70)" "$(y 70)"
-    pointer_set "$(x 130)" "$(y 130)"
-    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(saver_errors)"
-    expect_saver_running "after moves of 30 pixels"
-    pointer_set "$(x 131)" "$(y 100)"
-    expect_saver_ends "31 pixels across" 10
-    pointer_set "$ox" "$oy"
-    start_wl_saver
-    pointer_set "$(x 100)" "$(y 100)"
-    pointer_set "$(x 100)" "$(y 69)"
-    expect_saver_ends "31 pixels up" 10
-}
-case_dead_zone_scale_1() { dead_zone ""; }
-case_dead_zone_scale_1_5() { dead_zone "output HEADLESS-1 scale 1.5"; }
-case_dead_zone_turned_90() { dead_zone "output HEADLESS-1 transform 90"; }
 
 # Over another output the pointer counts in the same pixels, the saver's
 # extended over the layout.
@@ -222,44 +152,6 @@ case_bound_key_logo_2_ends() { bound_key_ends logo_with 2; }
 case_bound_key_logo_return_ends() { bound_key_ends logo_with Return; }
 case_bound_key_f12_ends() { bound_key_ends keys F12; }
 
-# SIGTERM, SIGINT and SIGHUP end it with status 0.
-case_end_signals() {
-    start_sway
-    store_speed 6
-    for signal in TERM INT HUP; do
-        start_wl_saver
-        kill -"$signal" "$SAVER_PID"
-        expect_saver_ends "SIG$signal" 10
-    done
-    expect_no_saver_errors
-}
-
-# The compositor's close request ends it, as a window manager's close does.
-case_compositor_close() {
-    WL_OUTPUTS=2 start_sway
-    store_speed 6
-    start_wl_saver
-    wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
-    as_user swaymsg "[pid=$SAVER_PID] kill" >/dev/null
-    expect_saver_ends "the compositor's close request" 10
-}
-
-# Buttons and the wheel are no movement.
-case_buttons_and_wheel() {
-    start_sway
-    pointer_set 0 0
-    store_speed 64
-    start_wl_saver
-    pointer_set 300 300
-    for button in button1 button3 button2 button4 button5; do
-        pointer_button "$button"
-    done
-    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(saver_errors)"
-    expect_saver_running "after clicks and the wheel"
-    kill -TERM "$SAVER_PID"
-    expect_saver_ends "SIGTERM" 10
-}
-
 # An output that appears while the saver runs is covered at once.
 case_new_output_covered() {
     start_sway
@@ -306,23 +198,6 @@ case_seat_without_input() {
     wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     keys Shift_L
     expect_saver_ends "a key of a keyboard that came later" 10
-}
-
-# An output smaller than the saver's mode: the mode error, on standard
-# error and in a box, and an end signal still ends the program under it,
-# with the failure's status.
-case_mode_error_box() {
-    WL_OUTPUT_SIZE=600x400 start_sway
-    start_bare_saver
-    wait_until 10 grep -q 'Display mode cannot be changed (640x480 16bit)' "$E2E_TMP/saver.err" ||
-        fail "no mode error: $(saver_errors)"
-    wait_until 20 box_shown || fail "no error box: $(saver_errors)"
-    kill -TERM "$SAVER_PID"
-    expect_saver_fails "SIGTERM under the error box" 10
-}
-
-box_shown() {
-    [ -n "$(sway_window Vantaline "$SAVER_PID")" ]
 }
 
 # Where no Wayland compositor answers but XWayland does, the saver is an X
