@@ -35,7 +35,7 @@ e2e_cleanup() {
         # and was reaped may have left its pid to someone else's.
         [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ] || continue
         kill "$pid" 2>/dev/null || continue
-        deadline=$(deadline_in 2)
+        deadline=$(deadline_in 5)
         until process_gone "$pid" || ! before_deadline "$deadline"; do
             sleep 0.02
         done

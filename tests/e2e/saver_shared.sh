@@ -30,6 +30,7 @@ x11_start_server() {
     use_temp_config
     start_xvfb 1024x768x24
     start_wm
+    x11_rest_pointer
 }
 x11_start_monitors() {
     use_temp_config
