@@ -51,12 +51,12 @@ saver_up() {
 # idle time counted from the moment given (ns), in ms, and ends it.
 lateness() {
     local run=$1 from=$2 started pid
-    wl_wait 10 started_at_least "$run" || fail "no saver started (run $run): $(daemon_errors)"
+    wait_until 10 started_at_least "$run" || fail "no saver started (run $run): $(daemon_errors)"
     started=$(sed -n "${run}p" "$E2E_TMP/starts")
-    wl_wait 10 saver_up || fail "the saver did not run (run $run)"
+    wait_until 10 saver_up || fail "the saver did not run (run $run)"
     pid=$(saver_pid)
     kill -TERM "$pid"
-    wl_wait 10 process_gone "$pid" || fail "the saver outlived SIGTERM (run $run)"
+    wait_until 10 process_gone "$pid" || fail "the saver outlived SIGTERM (run $run)"
     late+=($(((started - from) / 1000000 - IDLE * 1000)))
 }
 
@@ -81,7 +81,7 @@ kwin)
         start_bench_daemon
         lateness "$run" "$began"
         kill "$DAEMON_PID"
-        wl_wait 10 process_gone "$DAEMON_PID" || fail "the daemon outlived SIGTERM (run $run)"
+        wait_until 10 process_gone "$DAEMON_PID" || fail "the daemon outlived SIGTERM (run $run)"
     done
     report "KWin 5.27 (ext_idle_notifier_v1), from the daemon's start"
     ;;

@@ -40,15 +40,15 @@ cycles() {
     for run in 1 2 3 4 5; do
         input=$(now_ns)
         keys Shift_L
-        wl_wait 10 started_at_least "$run" || fail "no saver started (run $run)"
+        wait_until 10 started_at_least "$run" || fail "no saver started (run $run)"
         started=$(sed -n "${run}p" "$E2E_TMP/starts")
         late+=($(((started - input) / 1000000 - 2000)))
-        wl_wait 10 saver_up || fail "the saver did not run (run $run)"
+        wait_until 10 saver_up || fail "the saver did not run (run $run)"
         pid=$(saver_pid)
-        WL_PID=$pid wait_for_ring HEADLESS-1
-        wl_wait 10 process_focused "$pid" || fail "the saver does not have the focus"
+        SAVER_PID=$pid wait_for_ring HEADLESS-1
+        wait_until 10 process_focused "$pid" || fail "the saver does not have the focus"
         keys Shift_L
-        wl_wait 10 process_gone "$pid" || fail "a key did not end the saver (run $run): $(ps -o pid,stat,args -p "$pid"; tail -5 "$E2E_TMP/idle.err")"
+        wait_until 10 process_gone "$pid" || fail "a key did not end the saver (run $run): $(ps -o pid,stat,args -p "$pid"; tail -5 "$E2E_TMP/idle.err")"
     done
     echo "$(printf '%s\n' "${late[@]}" | median) ms (runs: ${late[*]})"
 }

@@ -34,23 +34,23 @@ for round in $(seq "$rounds"); do
     for path in native xwayland; do
         WL_PICTURE=HEADLESS-1
         if [ "$path" = native ]; then
-            launch_program vantaline /S
+            start_bare_saver
             WL_SHELL=xdg_shell wait_for_ring HEADLESS-1
         else
             # XWayland starts the pointer at the output's centre.
             pointer_set 640 480
-            WAYLAND_DISPLAY="" WL_X=1 launch_program vantaline /S
+            WAYLAND_DISPLAY="" WL_X=1 start_bare_saver
             WL_SHELL=xwayland wait_for_ring HEADLESS-1
         fi
         sleep 2
-        s0=$(cpu_ticks "$WL_PID") c0=$(cpu_ticks "$WL_SWAY_PID") x0=$(cpu_ticks "$xwayland")
+        s0=$(cpu_ticks "$SAVER_PID") c0=$(cpu_ticks "$WL_SWAY_PID") x0=$(cpu_ticks "$xwayland")
         sleep "$seconds"
-        s1=$(cpu_ticks "$WL_PID") c1=$(cpu_ticks "$WL_SWAY_PID") x1=$(cpu_ticks "$xwayland")
-        peak=$(awk '/VmHWM/ { print $2 }' "/proc/$WL_PID/status")
+        s1=$(cpu_ticks "$SAVER_PID") c1=$(cpu_ticks "$WL_SWAY_PID") x1=$(cpu_ticks "$xwayland")
+        peak=$(awk '/VmHWM/ { print $2 }' "/proc/$SAVER_PID/status")
         gl=no
-        grep -qE 'libEGL|libGL' "/proc/$WL_PID/maps" && gl=yes
-        kill -TERM "$WL_PID"
-        expect_program_ends "SIGTERM"
+        grep -qE 'libEGL|libGL' "/proc/$SAVER_PID/maps" && gl=yes
+        kill -TERM "$SAVER_PID"
+        expect_saver_ends "SIGTERM" 10
         percent() { awk -v d="$1" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", d / t / s * 100 }'; }
         saver=$(percent $((s1 - s0))) sway=$(percent $((c1 - c0))) xw=$(percent $((x1 - x0)))
         total=$(awk -v a="$saver" -v b="$sway" -v c="$xw" -v p="$path" 'BEGIN { printf "%.2f", a + b + (p == "xwayland" ? c : 0) }')

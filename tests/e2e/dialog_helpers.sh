@@ -16,12 +16,20 @@ start_dialog_session() {
 # visible and focused. Sets DIALOG_PID, DIALOG_WINDOW and DIALOG_ERR (its
 # standard error).
 start_dialog() {
-    DIALOG_ERR="$E2E_TMP/stderr.$RANDOM"
-    "${PROGRAM[@]}" "$(vantaline_binary)" "$@" 2>"$DIALOG_ERR" &
-    DIALOG_PID=$!
-    E2E_PIDS+=("$DIALOG_PID")
+    launch_dialog "$@"
     DIALOG_WINDOW=$(wait_for_window '^ Vantaline$') || fail "the dialog did not appear (args: $*): $(cat "$DIALOG_ERR")"
     xdotool windowfocus --sync "$DIALOG_WINDOW"
+}
+
+# Starts the program with the given arguments as the session runs it (see
+# program_command) without waiting for anything; sets DIALOG_PID and
+# DIALOG_ERR.
+launch_dialog() {
+    DIALOG_ERR="$E2E_TMP/stderr.$RANDOM"
+    program_command "$@"
+    "${PROGRAM_COMMAND[@]}" 2>"$DIALOG_ERR" &
+    DIALOG_PID=$!
+    E2E_PIDS+=("$DIALOG_PID")
 }
 
 # Presses keys in the focused window, one after another.
@@ -36,8 +44,9 @@ client_origin() {
 }
 
 # Moves the pointer to a point given relative to the dialog's client area
-# and runs the rest of the xdotool command there (say: click 1).
-pointer_at() {
+# and runs the rest of the xdotool command there (say: click 1). (lib.sh's
+# pointer_at only looks where the pointer is.)
+move_in_dialog() {
     local left top x=$1 y=$2
     shift 2
     read -r left top < <(client_origin)
@@ -46,11 +55,11 @@ pointer_at() {
     xdotool mousemove $((left + x)) $((top + y)) "$@"
 }
 
-click_at() { pointer_at "$1" "$2" click 1; }
-double_click_at() { pointer_at "$1" "$2" click --repeat 2 --delay 80 1; }
-middle_click_at() { pointer_at "$1" "$2" click 2; }
+click_at() { move_in_dialog "$1" "$2" click 1; }
+double_click_at() { move_in_dialog "$1" "$2" click --repeat 2 --delay 80 1; }
+middle_click_at() { move_in_dialog "$1" "$2" click 2; }
 # Holds the left button down at a point of the client area for a while.
-hold_at() { pointer_at "$1" "$2" mousedown 1 sleep "$3" mouseup 1; }
+hold_at() { move_in_dialog "$1" "$2" mousedown 1 sleep "$3" mouseup 1; }
 
 # The dialog's controls, by the centre of each in the client area.
 click_ok() { click_at 213 30; }

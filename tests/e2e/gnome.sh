@@ -13,7 +13,7 @@ start_gnome() {
     start_user_bus
     WL_EXTRA_ENV="DBUS_SESSION_BUS_ADDRESS=$WL_BUS MUTTER_DEBUG_RESET_IDLETIME=1" \
         spawn_as_user "$E2E_TMP/mutter.log" mutter --headless --wayland --no-x11 --virtual-monitor 640x480
-    wl_wait 20 idle_monitor_up || fail "mutter's idle monitor did not come up: $(tail -n 20 "$E2E_TMP/mutter.log")"
+    wait_until 20 idle_monitor_up || fail "mutter's idle monitor did not come up: $(tail -n 20 "$E2E_TMP/mutter.log")"
     export WAYLAND_DISPLAY=wayland-0
 }
 idle_monitor_up() {

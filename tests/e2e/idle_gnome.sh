@@ -16,7 +16,7 @@ source "$(dirname "$0")/idle_helpers.sh"
 install -m 0755 "$(idle_binary)" "$WL_BIN/vantaline-idle"
 
 wait_for_gnome_daemon_saver() {
-    wl_wait "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"
+    wait_until "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"
     SAVER_PID=$(daemon_saver_pid)
 }
 
@@ -37,7 +37,7 @@ case_on_gnome_the_saver_starts_after_the_idle_time_and_input_restarts_the_count(
     # time after it, not after the saver's end.
     first=$SAVER_PID
     kill -TERM "$first"
-    wl_wait 5 process_gone "$first" || fail "the saver outlived SIGTERM"
+    wait_until 5 process_gone "$first" || fail "the saver outlived SIGTERM"
     sleep 1
     reset_idletime
     reset=$(now_ns)

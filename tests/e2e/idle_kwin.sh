@@ -26,10 +26,10 @@ start_kwin_daemon() {
 # Waits for the daemon's saver, then for its window to fill the output; sets
 # SAVER_PID, and SAVER_AT to when the saver was first seen.
 wait_for_kwin_daemon_saver() {
-    wl_wait "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"
+    wait_until "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"
     SAVER_AT=$(now_ns)
     SAVER_PID=$(daemon_saver_pid)
-    wl_wait 10 kwin_fills_output "$SAVER_PID" ||
+    wait_until 10 kwin_fills_output "$SAVER_PID" ||
         fail "the saver's window does not fill KWin's output: $(kwin_windows | tr '\n' ' ') $(daemon_errors)"
 }
 
@@ -50,7 +50,7 @@ expect_saver_after() {
 end_saver() {
     ENDED_AT=$(now_ns)
     kill -TERM "$SAVER_PID"
-    wl_wait 5 process_gone "$SAVER_PID" || fail "the saver outlived SIGTERM"
+    wait_until 5 process_gone "$SAVER_PID" || fail "the saver outlived SIGTERM"
 }
 
 case_on_kwin_the_saver_starts_after_the_idle_time_through_ext_idle_notifier() {
@@ -79,9 +79,9 @@ case_on_kwin_an_idle_inhibitor_holds_the_saver_off_until_an_idle_time_after_it_g
     start_kwin
     spawn_as_user "$E2E_TMP/inhibitor.out" wl_idle_inhibit
     holder=$SPAWNED
-    wl_wait 10 grep -qx inhibiting "$E2E_TMP/inhibitor.out" || fail "the inhibitor did not show: $(cat "$E2E_TMP/inhibitor.out")"
+    wait_until 10 grep -qx inhibiting "$E2E_TMP/inhibitor.out" || fail "the inhibitor did not show: $(cat "$E2E_TMP/inhibitor.out")"
     start_kwin_daemon --timeout 1
-    wl_wait 10 grep -q "ext_idle_notifier_v1" "$E2E_TMP/idle.err" || fail "the daemon did not start: $(daemon_errors)"
+    wait_until 10 grep -q "ext_idle_notifier_v1" "$E2E_TMP/idle.err" || fail "the daemon did not start: $(daemon_errors)"
     # Nothing can show that a saver will never come: three idle times pass
     # without one.
     if wait_until 3 daemon_saver_running; then
@@ -105,7 +105,7 @@ case_on_kwin_an_idle_inhibitor_that_came_while_the_saver_ran_holds_the_next_one_
     wait_for_kwin_daemon_saver 10
     spawn_as_user "$E2E_TMP/inhibitor.out" wl_idle_inhibit
     holder=$SPAWNED
-    wl_wait 10 grep -qx inhibiting "$E2E_TMP/inhibitor.out" || fail "the inhibitor did not show: $(cat "$E2E_TMP/inhibitor.out")"
+    wait_until 10 grep -qx inhibiting "$E2E_TMP/inhibitor.out" || fail "the inhibitor did not show: $(cat "$E2E_TMP/inhibitor.out")"
     end_saver
     if wait_until 3 daemon_saver_running; then
         fail "a saver started over a window with an idle inhibitor"
@@ -119,7 +119,7 @@ case_on_kwin_an_idle_inhibitor_that_came_while_the_saver_ran_holds_the_next_one_
 case_on_kwin_which_answers_org_freedesktop_screensaver_the_daemon_says_so_and_runs_on() {
     local began
     KWIN_LOCKSCREEN=1 start_kwin
-    wl_wait 10 kwin_has_screensaver || fail "KWin does not answer org.freedesktop.ScreenSaver: $(tail -n 20 "$E2E_TMP/kwin.log")"
+    wait_until 10 kwin_has_screensaver || fail "KWin does not answer org.freedesktop.ScreenSaver: $(tail -n 20 "$E2E_TMP/kwin.log")"
     began=$(now_ns)
     start_kwin_daemon --timeout 2
     wait_for_kwin_daemon_saver 10

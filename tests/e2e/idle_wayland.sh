@@ -17,11 +17,11 @@ start_wl_daemon() {
     DAEMON_PID=$SPAWNED
 }
 
-# Waits for the daemon's saver to show the ring on the output; sets WL_PID
+# Waits for the daemon's saver to show the ring on the output; sets SAVER_PID
 # to it.
 wait_for_wl_daemon_saver() {
-    wl_wait "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"
-    WL_PID=$(daemon_saver_pid)
+    wait_until "$1" daemon_saver_running || fail "the daemon started no saver within $1 s: $(daemon_errors)"
+    SAVER_PID=$(daemon_saver_pid)
     wait_for_ring HEADLESS-1
 }
 
@@ -36,13 +36,13 @@ case_on_sway_the_saver_starts_after_the_idle_time_and_again_after_a_key() {
     grep -q "org_kde_kwin_idle" "$E2E_TMP/idle.err" || fail "the daemon did not say where the idle time comes from: $(daemon_errors)"
     frames_go_on HEADLESS-1 || fail "the saver does not turn"
 
-    first=$WL_PID
-    wl_wait 10 process_focused "$first" || fail "the saver does not have the keyboard focus"
+    first=$SAVER_PID
+    wait_until 10 process_focused "$first" || fail "the saver does not have the keyboard focus"
     keys Shift_L
-    wl_wait 10 process_gone "$first" || fail "a key did not end the saver"
+    wait_until 10 process_gone "$first" || fail "a key did not end the saver"
     ended=$(now_ns)
     wait_for_wl_daemon_saver 10
-    [ "$WL_PID" != "$first" ] || fail "the same saver is still there"
+    [ "$SAVER_PID" != "$first" ] || fail "the same saver is still there"
     expect_at_least 2 "$ended" "the saver started again"
     expect_running "$DAEMON_PID" "the daemon ended: $(daemon_errors)"
 }
@@ -54,9 +54,9 @@ case_on_sway_no_saver_starts_while_a_window_has_an_idle_inhibitor() {
     start_sway
     spawn_as_user "$E2E_TMP/inhibitor.out" wl_idle_inhibit
     holder=$SPAWNED
-    wl_wait 10 grep -qx inhibiting "$E2E_TMP/inhibitor.out" || fail "the inhibitor did not show: $(cat "$E2E_TMP/inhibitor.out")"
+    wait_until 10 grep -qx inhibiting "$E2E_TMP/inhibitor.out" || fail "the inhibitor did not show: $(cat "$E2E_TMP/inhibitor.out")"
     start_wl_daemon --timeout 1
-    wl_wait 10 grep -q "org_kde_kwin_idle" "$E2E_TMP/idle.err" || fail "the daemon did not start: $(daemon_errors)"
+    wait_until 10 grep -q "org_kde_kwin_idle" "$E2E_TMP/idle.err" || fail "the daemon did not start: $(daemon_errors)"
     # Nothing can show that a saver will never come: three idle times pass
     # without one.
     if wait_until 3 daemon_saver_running; then
@@ -72,7 +72,7 @@ case_on_weston_it_names_what_is_missing_and_fails() {
     require weston
     spawn_as_user "$E2E_TMP/weston.log" weston --backend=headless-backend.so --use-pixman --width=1280 --height=960 \
         --socket=weston-test
-    wl_wait 10 test -S "$XDG_RUNTIME_DIR/weston-test" || fail "weston did not start: $(tail -n 20 "$E2E_TMP/weston.log")"
+    wait_until 10 test -S "$XDG_RUNTIME_DIR/weston-test" || fail "weston did not start: $(tail -n 20 "$E2E_TMP/weston.log")"
     export WAYLAND_DISPLAY=weston-test
     start_wl_daemon --timeout 1
     wait_exit "$DAEMON_PID" 10 || fail "the daemon still runs under weston: $(daemon_errors)"

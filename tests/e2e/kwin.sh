@@ -27,9 +27,9 @@ start_kwin() {
         spawn_as_user "$E2E_TMP/kwin.log" kwin_wayland "${args[@]}"
     # shellcheck disable=SC2034 # for the scripts that source this
     KWIN_PID=$SPAWNED
-    wl_wait 20 test -S "$XDG_RUNTIME_DIR/kwin-test" || fail "KWin made no socket: $(tail -n 20 "$E2E_TMP/kwin.log")"
+    wait_until 20 test -S "$XDG_RUNTIME_DIR/kwin-test" || fail "KWin made no socket: $(tail -n 20 "$E2E_TMP/kwin.log")"
     export WAYLAND_DISPLAY=kwin-test
-    wl_wait 20 kwin_answers || fail "KWin does not answer on its socket: $(tail -n 20 "$E2E_TMP/kwin.log")"
+    wait_until 20 kwin_answers || fail "KWin does not answer on its socket: $(tail -n 20 "$E2E_TMP/kwin.log")"
 }
 
 # Whether KWin answers a client and offers it a seat.
@@ -60,7 +60,7 @@ JS
         fail "KWin did not load the script that lists its windows"
     [ "$id" != "i -1" ] || fail "KWin refused the script that lists its windows"
     on_bus busctl --user call org.kde.KWin /Scripting org.kde.kwin.Scripting start >/dev/null
-    wl_wait 10 grep -q "$mark end" "$E2E_TMP/kwin.log" || fail "KWin's script did not list its windows"
+    wait_until 10 grep -q "$mark end" "$E2E_TMP/kwin.log" || fail "KWin's script did not list its windows"
     on_bus busctl --user call org.kde.KWin /Scripting org.kde.kwin.Scripting unloadScript s "$mark" >/dev/null
     sed -n "s/.*$mark \([0-9].*\)/\1/p" "$E2E_TMP/kwin.log"
 }

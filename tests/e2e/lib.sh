@@ -19,17 +19,31 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # sanitizers). They bound a wait for an event; no test waits them out.
 E2E_TIME_SCALE=${E2E_TIME_SCALE:-1}
 
+# What a script that sources this file adds to the cleanup, run after
+# every process is stopped: a test account to remove, say.
+E2E_CLEANUPS=()
+
+# Stops what the test started, the last started first (the saver before its
+# server, a server before the bus it uses), each given a moment to end on
+# SIGTERM before it is killed; then runs E2E_CLEANUPS and removes the
+# test's directory.
 e2e_cleanup() {
-    local pid
-    # Only what is still a child of this script: a process that ended and
-    # was reaped may have left its pid to someone else's.
-    for pid in "${E2E_PIDS[@]}"; do
-        if [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ]; then
-            kill "$pid" 2>/dev/null || :
-        fi
-    done
-    for pid in "${E2E_PIDS[@]}"; do
+    local ids=("${!E2E_PIDS[@]}") i pid deadline hook
+    for ((i = ${#ids[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[${ids[i]}]}
+        # Only what is still a child of this script: a process that ended
+        # and was reaped may have left its pid to someone else's.
+        [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ] || continue
+        kill "$pid" 2>/dev/null || continue
+        deadline=$(deadline_in 5)
+        until process_gone "$pid" || ! before_deadline "$deadline"; do
+            sleep 0.02
+        done
+        kill -KILL "$pid" 2>/dev/null || :
         wait "$pid" 2>/dev/null || :
+    done
+    for hook in "${E2E_CLEANUPS[@]}"; do
+        "$hook"
     done
     rm -rf "$E2E_TMP"
 }
@@ -437,9 +451,18 @@ find_saver_window() {
 
 # Starts the saver without waiting for its window; sets SAVER_PID.
 start_bare_saver() {
-    "${PROGRAM[@]}" "$(vantaline_binary)" /S "$@" 2>>"$E2E_TMP/saver.err" &
+    program_command /S "$@"
+    "${PROGRAM_COMMAND[@]}" 2>>"$E2E_TMP/saver.err" &
     SAVER_PID=$!
     E2E_PIDS+=("$SAVER_PID")
+}
+
+# Sets PROGRAM_COMMAND to the command line that runs the program under test
+# with the given arguments, as the back-end's session runs it: here, with
+# the test's mark (see PROGRAM) in the caller's environment. wayland.sh
+# runs it as the session's user instead.
+program_command() {
+    PROGRAM_COMMAND=("${PROGRAM[@]}" "$(vantaline_binary)" "$@")
 }
 
 # Waits until the saver has drawn the given number of frames from now (0:
@@ -647,6 +670,43 @@ expect_ring_on() {
 ring_shows_on() {
     screenshot "$E2E_TMP/ring-now.png"
     (expect_ring_on "$E2E_TMP/ring-now.png" "$1") 2>/dev/null
+}
+
+# Fails unless no monitor in a screenshot shows anything of the desktop
+# (of the colour given third, #RRGGBB), the monitor named second
+# shows the ring, upright, centred and in the picture's colours, and every
+# other monitor is black. The monitors are given last, one "NAME WxH+X+Y" a
+# line. The ring's bounds are those of a 640x480 screen, scaled to the
+# monitor's size.
+expect_dark_with_ring_on() {
+    local shot=$1 ring=$2 desktop=$3 layout=$4 name geometry box w h x y out_w out_h strange
+    local picture="$E2E_DIR/../../saver/Picture.bmp" crop="$E2E_TMP/ring-monitor.png"
+    grep -q "^$ring " <<<"$layout" || fail "no monitor $ring in: $(tr '\n' ' ' <<<"$layout")"
+    while read -r name geometry; do
+        # The screen of an X server may reach beyond its monitors: only
+        # what a monitor shows counts.
+        [ "$(colour_pixels "$shot" "$geometry" "$desktop")" = 0 ] || fail "the desktop shows on $name ($geometry)"
+        if [ "$name" != "$ring" ]; then
+            [ "$(convert "$shot" -crop "$geometry" +repage -alpha off -format '%[max]' info:)" = 0 ] ||
+                fail "$name ($geometry) is not black"
+            continue
+        fi
+        convert "$shot" -crop "$geometry" +repage "$crop"
+        box=$(content_box "$crop")
+        IFS='x+' read -r w h x y <<<"$box"
+        IFS='x+' read -r out_w out_h _ _ <<<"$geometry"
+        echo "ring on $name ($geometry): $box"
+        [ "$w" -ge $((470 * out_w / 640)) ] && [ "$w" -le $((500 * out_w / 640)) ] &&
+            [ "$h" -ge $((435 * out_h / 480)) ] && [ "$h" -le $((465 * out_h / 480)) ] && [ "$w" -gt "$h" ] ||
+            fail "the ring on $name covers $box"
+        local slack=$((4 * out_w / 640))
+        [ $(((2 * x + w) / 2 - out_w / 2)) -ge -"$slack" ] && [ $(((2 * x + w) / 2 - out_w / 2)) -le "$slack" ] &&
+            [ $(((2 * y + h) / 2 - out_h / 2)) -ge -"$slack" ] && [ $(((2 * y + h) / 2 - out_h / 2)) -le "$slack" ] ||
+            fail "the ring on $name is off centre: $box"
+        strange=$(comm -13 <(colours_565 "$picture") <(colours_565 "$crop") | wc -l)
+        [ "$strange" -le 4 ] || fail "$strange colours on $name that are not the picture's"
+        [ "$(colours_565 "$crop" | wc -l)" -ge 40 ] || fail "too few of the picture's colours on $name"
+    done <<<"$layout"
 }
 
 # The ids of the error boxes the program shows (titled "Vantaline", without

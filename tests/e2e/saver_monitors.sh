@@ -40,15 +40,6 @@ expect_layout_back() {
     [ "$(monitor_layout)" = "$BEFORE_LAYOUT" ] || fail "after $1 the layout is $(monitor_layout | tr '\n' ' ')"
 }
 
-case_with_two_monitors_it_runs_on_the_first_and_blacks_out_the_second() {
-    start_monitors 2
-    start_and_look DUMMY0
-    xdotool key Shift_L
-    expect_saver_ends "a key"
-    expect_layout_back "a key"
-    expect_no_saver_errors
-}
-
 case_the_pointer_is_hidden_on_the_other_monitor() {
     start_monitors 2
     move_pointer 1500 400

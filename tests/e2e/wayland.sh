@@ -18,28 +18,8 @@ require sway swaymsg swaybg wayvnc grim jq setpriv
 # The colour of the desktop, which the saver can never show.
 WL_DESKTOP=0000FF
 
-# Processes started as the user, stopped in the reverse order of their
-# start when the script exits; each is a child of the script and is the
-# command itself (setpriv and env replace themselves with it).
-WL_PIDS=()
-wl_cleanup() {
-    local i pid
-    for ((i = ${#WL_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${WL_PIDS[i]}
-        [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = $$ ] || continue
-        kill "$pid" 2>/dev/null || continue
-        for _ in $(seq 40); do
-            [ "$(ps -o stat= -p "$pid" 2>/dev/null)" = Z ] && break
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    e2e_cleanup
-    wl_remove_account
-}
-trap wl_cleanup EXIT
+# The test account, if one was made, goes once everything is stopped.
+E2E_CLEANUPS+=(wl_remove_account)
 
 # A user id of no account, the same on every run on this machine.
 wl_free_id() {
@@ -57,17 +37,14 @@ wl_free_id() {
 # that were killed before they could remove theirs go first.
 WL_ACCOUNT_MADE=""
 wl_make_account() {
-    local name i
+    local name
     for name in $(getent passwd | cut -d: -f1 | grep -E '^vantaline-e2e-[0-9]+$'); do
         kill -0 "${name#vantaline-e2e-}" 2>/dev/null || userdel --force "$name" 2>/dev/null || true
     done
     name=vantaline-e2e-$$
     # Other tests may be changing the account files at the same moment.
-    for i in $(seq 50); do
-        useradd --no-create-home --home-dir "$E2E_TMP/home" --shell /usr/sbin/nologin --user-group "$name" \
-            2>"$E2E_TMP/useradd.err" && break
-        sleep 0.1
-    done
+    wait_until 5 useradd --no-create-home --home-dir "$E2E_TMP/home" --shell /usr/sbin/nologin --user-group "$name" \
+        2>"$E2E_TMP/useradd.err" || :
     id -u "$name" >/dev/null 2>&1 || fail "cannot make the test account $name: $(cat "$E2E_TMP/useradd.err")"
     WL_ACCOUNT_MADE=$name
     WL_UID=$(id -u "$name")
@@ -75,12 +52,8 @@ wl_make_account() {
 }
 
 wl_remove_account() {
-    local i
     [ -n "$WL_ACCOUNT_MADE" ] || return 0
-    for i in $(seq 50); do
-        userdel --force "$WL_ACCOUNT_MADE" 2>/dev/null && return 0
-        sleep 0.1
-    done
+    wait_until 5 userdel --force "$WL_ACCOUNT_MADE" 2>/dev/null && return 0
     echo "the test account $WL_ACCOUNT_MADE could not be removed" >&2
 }
 
@@ -168,27 +141,25 @@ as_user() {
 }
 
 # Starts a command as the user in the background, its output in the given
-# log, and sets SPAWNED to its process id.
+# log, and sets SPAWNED to its process id. Each is a child of the script
+# and is the command itself (setpriv and env replace themselves with it),
+# which lib.sh's cleanup stops.
 spawn_as_user() {
     local log=$1
     shift
     wl_command "$@"
     "${WL_COMMAND[@]}" >"$log" 2>&1 &
     SPAWNED=$!
-    WL_PIDS+=("$SPAWNED")
+    E2E_PIDS+=("$SPAWNED")
 }
 
-# Waits until a command succeeds, trying every 50 ms for up to the given
-# seconds (scaled as lib.sh's deadlines are, by a factor that may be
-# fractional); returns 1 if it never did.
-wl_wait() {
-    local deadline
-    deadline=$(deadline_in "$1")
-    shift
-    until "$@"; do
-        before_deadline "$deadline" || return 1
-        sleep 0.05
-    done
+# The program under test runs as the user, as the copy in WL_BIN, with the
+# session's environment and the test's mark (lib.sh's start_bare_saver and launch_dialog take
+# their command line from here).
+program_command() {
+    wl_command "$E2E_MARK" vantaline "$@"
+    # shellcheck disable=SC2034 # lib.sh runs it
+    PROGRAM_COMMAND=("${WL_COMMAND[@]}")
 }
 
 # Starts the user's session bus, as a desktop session starts it before its
@@ -197,7 +168,7 @@ wl_wait() {
 # its clients' accounts by name: a test that starts it sets WL_ACCOUNT=1.
 start_user_bus() {
     spawn_as_user "$E2E_TMP/bus.out" dbus-daemon --session --nofork --nopidfile --print-address
-    wl_wait 10 test -s "$E2E_TMP/bus.out" || fail "the session bus did not start: $(cat "$E2E_TMP/bus.out")"
+    wait_until 10 test -s "$E2E_TMP/bus.out" || fail "the session bus did not start: $(cat "$E2E_TMP/bus.out")"
     WL_BUS=$(head -n 1 "$E2E_TMP/bus.out")
 }
 # Runs a command as the user, on the user's session bus.
@@ -241,10 +212,10 @@ start_sway() {
     WL_EXTRA_ENV="WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=$count WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1" \
         spawn_as_user "$E2E_TMP/sway.log" sway --config "$config"
     WL_SWAY_PID=$SPAWNED
-    wl_wait 10 wl_socket_up && wl_wait 10 sway_ipc_up || fail "sway did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
+    wait_until 10 wl_socket_up && wait_until 10 sway_ipc_up || fail "sway did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
     export WAYLAND_DISPLAY=$WL_SOCKET SWAYSOCK=$WL_IPC
-    wl_wait 10 sway_outputs_are "$count" || fail "sway has not $count outputs: $(tail -n 20 "$E2E_TMP/sway.log")"
-    wl_wait 10 desktop_everywhere || fail "swaybg did not draw the desktop on every output"
+    wait_until 10 sway_outputs_are "$count" || fail "sway has not $count outputs: $(tail -n 20 "$E2E_TMP/sway.log")"
+    wait_until 10 desktop_everywhere || fail "swaybg did not draw the desktop on every output"
     [ "${WL_NO_INPUT:-0}" = 1 ] || start_input
 }
 
@@ -269,10 +240,10 @@ start_nested_sway() {
         WL_IPC=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name "sway-ipc.*.$pid.sock" -type s | head -n 1)
         [ -n "$WL_SOCKET" ] && [ -n "$WL_IPC" ]
     }
-    wl_wait 10 nested_up || fail "the inner sway did not start: $(tail -n 20 "$E2E_TMP/nested.log")"
+    wait_until 10 nested_up || fail "the inner sway did not start: $(tail -n 20 "$E2E_TMP/nested.log")"
     export WAYLAND_DISPLAY=${WL_SOCKET#./} SWAYSOCK=$WL_IPC
-    wl_wait 10 sway_outputs_are "$count" || fail "the inner sway has not $count outputs"
-    wl_wait 10 desktop_everywhere || fail "swaybg did not draw the desktop on every inner output"
+    wait_until 10 sway_outputs_are "$count" || fail "the inner sway has not $count outputs"
+    wait_until 10 desktop_everywhere || fail "swaybg did not draw the desktop on every inner output"
 }
 
 sway_outputs_are() {
@@ -293,7 +264,7 @@ desktop_everywhere() {
 # A keyboard and a pointer for the seat, through wayvnc's virtual devices.
 start_input() {
     spawn_as_user "$E2E_TMP/wayvnc.log" wayvnc --unix-socket "$XDG_RUNTIME_DIR/vnc"
-    wl_wait 10 seat_has_input || fail "wayvnc gave the seat no keyboard and pointer: $(tail -n 20 "$E2E_TMP/wayvnc.log")"
+    wait_until 10 seat_has_input || fail "wayvnc gave the seat no keyboard and pointer: $(tail -n 20 "$E2E_TMP/wayvnc.log")"
 }
 
 seat_has_input() {
@@ -307,10 +278,10 @@ start_xwayland() {
     printf '#!/bin/sh\necho "$DISPLAY" >%s\n' "$file" >"$WL_BIN/tell-display"
     chmod 0755 "$WL_BIN/tell-display"
     as_user swaymsg exec "$WL_BIN/tell-display" >/dev/null
-    wl_wait 10 test -s "$file" || fail "sway has no XWayland display"
+    wait_until 10 test -s "$file" || fail "sway has no XWayland display"
     WL_X_DISPLAY=$(cat "$file")
     # The first client makes sway start the server; wait until it answers.
-    wl_wait 20 x_answers || fail "XWayland did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
+    wait_until 20 x_answers || fail "XWayland did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
 }
 
 x_answers() {
@@ -330,6 +301,15 @@ output_geometry() {
 }
 output_area() {
     sway_outputs | jq -r --arg name "$1" '.[] | select(.name == $name) | .rect | .width * .height'
+}
+# Every active output with its place, one "NAME WxH+X+Y" a line, as
+# lib.sh's monitor_layout gives X11's.
+outputs_layout() {
+    sway_outputs | jq -r '.[] | select(.active) | "\(.name) \(.rect.width)x\(.rect.height)+\(.rect.x)+\(.rect.y)"'
+}
+# An output's mode: "WxH".
+output_mode() {
+    sway_outputs | jq -r --arg name "$1" '.[] | select(.name == $name) | .current_mode | "\(.width)x\(.height)"'
 }
 focused_output() {
     sway_outputs | jq -r '.[] | select(.focused) | .name'
@@ -364,32 +344,6 @@ sway_window() {
 # Whether a window of the given process has the keyboard focus.
 process_focused() {
     [ "$(sway_tree | jq --argjson pid "$1" '[.. | objects | select(.pid? == $pid and .focused == true)] | length')" -gt 0 ]
-}
-
-# Starts the program as the user in the background with the given arguments
-# and sets WL_PID to its process id. WL_X=1 gives it XWayland's DISPLAY.
-launch_program() {
-    spawn_as_user "$E2E_TMP/program.err" "$@"
-    WL_PID=$SPAWNED
-}
-
-program_errors() {
-    cat "$E2E_TMP/program.err" 2>/dev/null || true
-}
-
-# Fails unless the program ends within a few seconds with status 0 (or
-# the status in WL_STATUS).
-expect_program_ends() {
-    wait_exit "$WL_PID" 10 || fail "the program is still running: $*"
-    [ "$EXIT_STATUS" -eq "${WL_STATUS:-0}" ] || fail "the program ended with status $EXIT_STATUS: $*: $(program_errors)"
-}
-
-program_running() {
-    kill -0 "$WL_PID" 2>/dev/null && [ "$(ps -o stat= -p "$WL_PID")" != Z ]
-}
-
-expect_program_running() {
-    program_running || fail "the program ended: $*: $(program_errors)"
 }
 
 # A screenshot of the whole layout, as PNG, one pixel a pixel of the
@@ -427,7 +381,7 @@ frames_go_on() {
 }
 # Says on standard error why frames_go_on found the frames stopped.
 frames_stopped() {
-    echo "frames_go_on: $1; the windows: $(process_windows "${WL_PID:-0}" | tr '\n' ' ')" >&2
+    echo "frames_go_on: $1; the windows: $(process_windows "${SAVER_PID:-0}" | tr '\n' ' ')" >&2
 }
 
 # Whether the given part (WxH+X+Y) of a picture is all black.
@@ -443,10 +397,10 @@ desktop_pixels() {
 
 # Starts the saver and waits until it has shown a frame: its window fills the
 # focused output (or WL_PICTURE_OUTPUT), native unless WL_X=1, and the ring
-# is on that output. Sets WL_PICTURE to the output's name.
+# is on that output. Sets SAVER_PID, and WL_PICTURE to the output's name.
 start_wl_saver() {
     WL_PICTURE=${WL_PICTURE_OUTPUT:-$(focused_output)}
-    launch_program vantaline /S
+    start_bare_saver
     wait_for_ring "$WL_PICTURE"
 }
 
@@ -454,15 +408,23 @@ start_wl_saver() {
 # there.
 wait_for_ring() {
     local output=$1
-    wl_wait 10 saver_fills "$output" ||
-        fail "the saver does not fill $output: $(process_windows "$WL_PID") $(program_errors)"
-    wl_wait 10 ring_on "$output" || fail "the ring did not appear on $output: $(program_errors)"
+    wait_until 10 saver_fills "$output" ||
+        fail "the saver does not fill $output: $(process_windows "$SAVER_PID") $(saver_errors)"
+    wait_until 10 ring_on "$output" || fail "the ring did not appear on $output: $(saver_errors)"
+}
+
+# One full-screen window of the saver on each output.
+covered_everywhere() {
+    local name
+    for name in $(output_names); do
+        process_windows "$SAVER_PID" | grep -qx "$name xdg_shell 1 $(output_geometry "$name")" || return 1
+    done
 }
 
 # The saver's window fills the output, natively unless WL_SHELL says
 # xwayland.
 saver_fills() {
-    process_windows "$WL_PID" | grep -qx "$1 ${WL_SHELL:-xdg_shell} 1 $(output_geometry "$1")"
+    process_windows "$SAVER_PID" | grep -qx "$1 ${WL_SHELL:-xdg_shell} 1 $(output_geometry "$1")"
 }
 
 # The ring, about the right size, on the given output.
@@ -493,7 +455,7 @@ cursor_gone() {
     local x y
     IFS='x+' read -r _ _ x y <<<"$(output_geometry "$1")"
     pointer_move 1 0
-    wl_wait 10 corner_black "$x" "$y" || fail "the cursor still shows over the saver on $1: $(program_errors)"
+    wait_until 10 corner_black "$x" "$y" || fail "the cursor still shows over the saver on $1: $(saver_errors)"
 }
 corner_black() {
     wl_screenshot "$E2E_TMP/corner.png" && all_black "$E2E_TMP/corner.png" "48x48+$1+$2"

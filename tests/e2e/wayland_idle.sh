@@ -23,10 +23,10 @@ ends() { [ -f "$E2E_TMP/ends" ] && wc -l <"$E2E_TMP/ends" || echo 0; }
 at_least() { [ "$(starts)" -ge "$1" ]; }
 ended() { [ "$(ends)" -ge "$1" ]; }
 
-# Waits for the given start and sets WL_PID to that saver's process id.
+# Waits for the given start and sets SAVER_PID to that saver's process id.
 wait_for_start_number() {
-    wl_wait 20 at_least "$1" || fail "swayidle did not start the saver (start $1)"
-    read -r WL_PID _ < <(sed -n "${1}p" "$E2E_TMP/starts")
+    wait_until 20 at_least "$1" || fail "swayidle did not start the saver (start $1)"
+    read -r SAVER_PID _ < <(sed -n "${1}p" "$E2E_TMP/starts")
 }
 
 # Ends saver number n with a key (Shift, unless a command that presses
@@ -37,14 +37,14 @@ end_with_key() {
     shift
     wait_for_ring HEADLESS-1
     frames_go_on HEADLESS-1 || fail "saver $run stopped turning"
-    kill -0 "$WL_PID" 2>/dev/null || fail "saver $run did not keep running"
-    wl_wait 10 process_focused "$WL_PID" || fail "saver $run does not have the keyboard focus"
+    expect_running "$SAVER_PID" "saver $run did not keep running"
+    wait_until 10 process_focused "$SAVER_PID" || fail "saver $run does not have the keyboard focus"
     if [ $# -eq 0 ]; then
         set -- keys Shift_L
     fi
     "$@"
-    wl_wait 10 ended "$run" || fail "a key did not end saver $run"
-    [ "$(sed -n "${run}p" "$E2E_TMP/ends")" = "$WL_PID 0" ] || fail "saver $run ended: $(sed -n "${run}p" "$E2E_TMP/ends")"
+    wait_until 10 ended "$run" || fail "a key did not end saver $run"
+    [ "$(sed -n "${run}p" "$E2E_TMP/ends")" = "$SAVER_PID 0" ] || fail "saver $run ended: $(sed -n "${run}p" "$E2E_TMP/ends")"
 }
 
 # Ten runs in a row, each started by swayidle as a line of sway's
@@ -57,7 +57,7 @@ case_ten_runs() {
     # The native window: the program's own dialog.
     spawn_as_user "$E2E_TMP/window.log" vantaline
     dialog=$SPAWNED
-    wl_wait 20 native_window_up || fail "no native window: $(cat "$E2E_TMP/window.log")"
+    wait_until 20 native_window_up || fail "no native window: $(cat "$E2E_TMP/window.log")"
     read -r _ x y _ _ <<<"$(sway_window " Vantaline" "$dialog")"
     make_locker
     as_user swaymsg exec "swayidle -w timeout 2 $WL_BIN/locker" >/dev/null
@@ -65,7 +65,7 @@ case_ten_runs() {
         # Over the native window, which the saver's window then covers.
         pointer_set $((x + 10 + run * 5)) $((y + 10 + run * 5))
         wait_for_start_number "$run"
-        grep -q '^DISPLAY=' "/proc/$WL_PID/environ" || fail "the saver has no DISPLAY"
+        grep -q '^DISPLAY=' "/proc/$SAVER_PID/environ" || fail "the saver has no DISPLAY"
         end_with_key "$run"
     done
     echo "ten runs, each ended by a key"
@@ -92,8 +92,8 @@ case_later_timeout() {
     first=$(awk -v a="$began" -v b="$(sed -n '1s/.* //p' "$E2E_TMP/starts")" 'BEGIN { printf "%.1f", b - a }')
     awk -v x="$first" -v min=$((idle - 1)) 'BEGIN { exit !(x >= min) }' || fail "the saver started after $first s"
     wait_for_ring HEADLESS-1
-    wl_wait $((idle * 3)) test -s "$E2E_TMP/later" || fail "the later timeout did not come while the saver ran"
-    program_running_pid "$WL_PID" || fail "the saver did not keep running to the later timeout"
+    wait_until $((idle * 3)) test -s "$E2E_TMP/later" || fail "the later timeout did not come while the saver ran"
+    expect_running "$SAVER_PID" "the saver did not keep running to the later timeout"
     end_with_key 1
     wait_for_start_number 2
     end_with_key 2
@@ -114,10 +114,6 @@ bindsym Mod4+2 workspace number 2" start_sway
     wait_for_start_number 2
     end_with_key 2
     echo "a bound key ended the first saver; swayidle started the second"
-}
-
-program_running_pid() {
-    kill -0 "$1" 2>/dev/null
 }
 
 run_case "$@"

@@ -2,72 +2,12 @@
 # The saver in a Wayland session (headless sway), one behaviour a run:
 #   wayland_saver.sh CASE
 # Each case starts its own compositor; the cases are the functions below.
+# What the saver does as on X11 (keys, end signals, buttons, the dead zone,
+# the close request, the covers and the mode error) is in saver_shared.sh.
 source "$(dirname "$0")/lib.sh"
 # XWayland lets in only an account's own clients.
 case ${1:-} in native_without_gl | xwayland_fallback) export WL_ACCOUNT=1 ;; esac
 source "$(dirname "$0")/wayland.sh"
-picture="$(dirname "$0")/../../saver/Picture.bmp"
-
-
-# Fails unless nothing of the desktop shows anywhere, the given output shows
-# the ring, upright, centred and in the picture's colours over the whole
-# output, and every other output is black.
-expect_dark_with_ring_on() {
-    local ring=$1 shot="$E2E_TMP/dark.png" name box w h x y out_w out_h strange
-    wl_screenshot "$shot" || fail "no screenshot"
-    [ "$(desktop_pixels "$shot" "$(convert "$shot" -format '%wx%h+0+0' info:)")" = 0 ] ||
-        fail "the desktop shows: $(process_windows "$WL_PID")"
-    for name in $(output_names); do
-        if [ "$name" != "$ring" ]; then
-            all_black "$shot" "$(output_geometry "$name")" || fail "$name is not black"
-            continue
-        fi
-        convert "$shot" -crop "$(output_geometry "$name")" +repage "$E2E_TMP/output.png"
-        box=$(content_box "$E2E_TMP/output.png")
-        IFS='x+' read -r w h x y <<<"$box"
-        read -r out_w out_h <<<"$(output_geometry "$name" | tr 'x+' '  ' | cut -d' ' -f1,2)"
-        echo "ring on $name: $box"
-        # What the ring covers of a 640x480 screen, scaled to the output.
-        [ "$w" -ge $((470 * out_w / 640)) ] && [ "$w" -le $((500 * out_w / 640)) ] &&
-            [ "$h" -ge $((435 * out_h / 480)) ] && [ "$h" -le $((465 * out_h / 480)) ] || fail "the ring covers $box"
-        [ $(((2 * x + w) / 2 - out_w / 2)) -ge -8 ] && [ $(((2 * x + w) / 2 - out_w / 2)) -le 8 ] &&
-            [ $(((2 * y + h) / 2 - out_h / 2)) -ge -8 ] && [ $(((2 * y + h) / 2 - out_h / 2)) -le 8 ] ||
-            fail "the ring is off centre: $box"
-        strange=$(comm -13 <(colours_565 "$picture") <(colours_565 "$E2E_TMP/output.png") | wc -l)
-        [ "$strange" -le 4 ] || fail "$strange colours that are not the picture's"
-        [ "$(colours_565 "$E2E_TMP/output.png" | wc -l)" -ge 40 ] || fail "too few of the picture's colours"
-    done
-}
-
-# Every output dark, the ring on the focused one: the second where there
-# are several, since a full-screen window that names no output goes to the
-# focused one.
-dark_outputs() {
-    WL_OUTPUTS=$1 start_sway
-    local ring
-    ring=$([ "$1" -gt 1 ] && echo HEADLESS-2 || echo HEADLESS-1)
-    [ "$1" -gt 1 ] && as_user swaymsg focus output HEADLESS-2 >/dev/null
-    park_pointer "$ring"
-    store_speed 0
-    start_wl_saver
-    [ "$WL_PICTURE" = "$ring" ] || fail "focus is on $WL_PICTURE"
-    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
-    cursor_gone "$WL_PICTURE"
-    expect_dark_with_ring_on "$WL_PICTURE"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
-}
-case_dark_outputs_1() { dark_outputs 1; }
-case_dark_outputs_2() { dark_outputs 2; }
-case_dark_outputs_3() { dark_outputs 3; }
-
-# One full-screen window of the saver on each output.
-covered_everywhere() {
-    local name
-    for name in $(output_names); do
-        process_windows "$WL_PID" | grep -qx "$name xdg_shell 1 $(output_geometry "$name")" || return 1
-    done
-}
 
 # With XWayland's DISPLAY in its environment, as sway gives it to every
 # command, the saver still runs natively, without GL and without an X
@@ -77,7 +17,7 @@ case_native_without_gl() {
     start_xwayland
     store_speed 6
     WL_X=1 start_wl_saver
-    if grep -E 'libEGL|libGL' "/proc/$WL_PID/maps"; then
+    if grep -E 'libEGL|libGL' "/proc/$SAVER_PID/maps"; then
         fail "the saver maps GL"
     fi
     WL_X=1 as_user xwininfo -root -tree -display "$WL_X_DISPLAY" >"$E2E_TMP/x-windows" ||
@@ -85,11 +25,11 @@ case_native_without_gl() {
     if grep -i vantaline "$E2E_TMP/x-windows"; then
         fail "the saver has a window on XWayland"
     fi
-    [ "$(sway_tree | jq --argjson pid "$WL_PID" '[.. | objects | select(.pid? == $pid) | .inhibit_idle] | any')" = false ] ||
+    [ "$(sway_tree | jq --argjson pid "$SAVER_PID" '[.. | objects | select(.pid? == $pid) | .inhibit_idle] | any')" = false ] ||
         fail "the saver inhibits idle"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
-    [ -z "$(program_errors)" ] || fail "the saver reported: $(program_errors)"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
+    expect_no_saver_errors
 }
 
 # At speed 64 every tick is a quarter turn: the output shows at most the four
@@ -106,24 +46,24 @@ case_quarter_turns() {
     start_wl_saver
     cursor_gone "$WL_PICTURE"
     upright=$(output_signature "$WL_PICTURE") || fail "no upright picture"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM at speed 0"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM at speed 0" 10
     store_speed 64
     start_wl_saver
     cursor_gone "$WL_PICTURE"
     : >"$E2E_TMP/signatures"
     deadline=$(deadline_in 20)
     while before_deadline "$deadline"; do
-        output_signature "$WL_PICTURE" >>"$E2E_TMP/signatures" || fail "the ring is gone: $(program_errors)"
+        output_signature "$WL_PICTURE" >>"$E2E_TMP/signatures" || fail "the ring is gone: $(saver_errors)"
         [ "$(wc -l <"$E2E_TMP/signatures")" -ge 12 ] && grep -qx "$upright" "$E2E_TMP/signatures" && break
     done
-    expect_program_running "while turning"
+    expect_saver_running "while turning"
     count=$(sort -u "$E2E_TMP/signatures" | wc -l)
     echo "$count pictures in $(wc -l <"$E2E_TMP/signatures") shots"
     [ "$count" -ge 2 ] && [ "$count" -le 4 ] || fail "$count different pictures instead of the four quarter turns"
     grep -qx "$upright" "$E2E_TMP/signatures" || fail "the upright picture was never shown"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
 }
 
 # A second saver started while one runs leaves at once, with success and
@@ -132,25 +72,15 @@ case_a_second_saver_leaves_at_once() {
     start_sway
     store_speed 6
     start_wl_saver
-    local first=$WL_PID
-    launch_program vantaline /S
-    expect_program_ends "a second saver's start"
-    grep -q "another saver runs" "$E2E_TMP/program.err" || fail "the second saver did not say why it left: $(program_errors)"
-    WL_PID=$first
-    expect_program_running "after the second saver left"
-    wl_wait 10 process_focused "$WL_PID" || fail "the first saver lost the keyboard focus"
+    local first=$SAVER_PID
+    start_bare_saver
+    expect_saver_ends "a second saver's start" 10
+    grep -q "another saver runs" "$E2E_TMP/saver.err" || fail "the second saver did not say why it left: $(saver_errors)"
+    SAVER_PID=$first
+    expect_saver_running "after the second saver left"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the first saver lost the keyboard focus"
     keys Shift_L
-    expect_program_ends "a key"
-}
-
-# A key ends it, a modifier alone included.
-case_key_ends() {
-    start_sway
-    store_speed 6
-    start_wl_saver
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
-    keys Shift_L
-    expect_program_ends "Shift alone"
+    expect_saver_ends "a key" 10
 }
 
 # A virtual keyboard brings its own keymap (wtype's), which the saver takes
@@ -161,52 +91,14 @@ case_virtual_keyboard() {
     require wtype
     store_speed 6
     start_wl_saver
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     as_user wtype -k Control_L || fail "wtype failed"
-    expect_program_ends "a key of wtype's keyboard"
+    expect_saver_ends "a key of wtype's keyboard" 10
     start_wl_saver
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     keys a
-    expect_program_ends "a key after wtype's keymap"
+    expect_saver_ends "a key after wtype's keymap" 10
 }
-
-# The smallest pixel of the layout on an axis, from the output's origin,
-# that falls on saver pixel s, for an output extent of size logical pixels
-# over pixels of the saver's mode.
-logical() { echo $((($1 * $2 + $3 - 1) / $3)); }
-
-# The dead zone in the saver's pixels whatever the output's scale or
-# rotation: 30 pixels on either axis, or on both, leave it running; 31 end
-# it.
-dead_zone() {
-    WL_SWAY_CONFIG=$1 start_sway
-    read -r w h ox oy <<<"$(output_geometry HEADLESS-1 | tr 'x+' '  ')"
-    echo "output: ${w}x$h at $ox,$oy, $1"
-    x() { echo $((ox + $(logical "$1" "$w" 640))); }
-    y() { echo $((oy + $(logical "$1" "$h" 480))); }
-    # Resting on coordinate 0 of both axes, the pointer takes no reference
-    # whenever the saver first sees it; the move after the first frame does.
-    pointer_set "$ox" "$oy"
-    store_speed 64
-    start_wl_saver
-    pointer_set "$(x 100)" "$(y 100)"
-    pointer_set "$(x 130)" "$(y 100)"
-    pointer_set "$(x 100)" "$(y 130)"
-    pointer_set "$(x 70)" "$(y 70)"
-    pointer_set "$(x 130)" "$(y 130)"
-    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(program_errors)"
-    expect_program_running "after moves of 30 pixels"
-    pointer_set "$(x 131)" "$(y 100)"
-    expect_program_ends "31 pixels across"
-    pointer_set "$ox" "$oy"
-    start_wl_saver
-    pointer_set "$(x 100)" "$(y 100)"
-    pointer_set "$(x 100)" "$(y 69)"
-    expect_program_ends "31 pixels up"
-}
-case_dead_zone_scale_1() { dead_zone ""; }
-case_dead_zone_scale_1_5() { dead_zone "output HEADLESS-1 scale 1.5"; }
-case_dead_zone_turned_90() { dead_zone "output HEADLESS-1 transform 90"; }
 
 # Over another output the pointer counts in the same pixels, the saver's
 # extended over the layout.
@@ -216,13 +108,13 @@ case_move_on_other_output() {
     store_speed 64
     start_wl_saver
     [ "$WL_PICTURE" = HEADLESS-1 ] || fail "the picture is on $WL_PICTURE"
-    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
     pointer_set $((1280 + 200)) 100
     pointer_set $((1280 + 260)) 160
-    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(program_errors)"
-    expect_program_running "after a move of 30 pixels on the other output"
+    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(saver_errors)"
+    expect_saver_running "after a move of 30 pixels on the other output"
     pointer_set $((1280 + 262)) 100
-    expect_program_ends "31 pixels on the other output"
+    expect_saver_ends "31 pixels on the other output" 10
 }
 
 # Keys that sway binds reach the saver while it shows, and end it as any
@@ -242,13 +134,13 @@ bindsym F11 exec echo later >>$log
 bindsym F12 workspace number 3" start_sway
     store_speed 6
     start_wl_saver
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     "$@"
-    expect_program_ends "$*, which sway binds"
+    expect_saver_ends "$*, which sway binds" 10
     # A binding's command runs in the order of its key: once a later one
     # has run, one run by the key would have too.
     keys F11
-    wl_wait 10 grep -qx later "$log" || fail "sway's bindings do not work after the saver"
+    wait_until 10 grep -qx later "$log" || fail "sway's bindings do not work after the saver"
     if grep -qx started "$log"; then
         fail "$* started sway's program"
     fi
@@ -260,44 +152,6 @@ case_bound_key_logo_2_ends() { bound_key_ends logo_with 2; }
 case_bound_key_logo_return_ends() { bound_key_ends logo_with Return; }
 case_bound_key_f12_ends() { bound_key_ends keys F12; }
 
-# SIGTERM, SIGINT and SIGHUP end it with status 0.
-case_end_signals() {
-    start_sway
-    store_speed 6
-    for signal in TERM INT HUP; do
-        start_wl_saver
-        kill -"$signal" "$WL_PID"
-        expect_program_ends "SIG$signal"
-    done
-    [ -z "$(program_errors)" ] || fail "the saver reported: $(program_errors)"
-}
-
-# The compositor's close request ends it, as a window manager's close does.
-case_compositor_close() {
-    WL_OUTPUTS=2 start_sway
-    store_speed 6
-    start_wl_saver
-    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
-    as_user swaymsg "[pid=$WL_PID] kill" >/dev/null
-    expect_program_ends "the compositor's close request"
-}
-
-# Buttons and the wheel are no movement.
-case_buttons_and_wheel() {
-    start_sway
-    pointer_set 0 0
-    store_speed 64
-    start_wl_saver
-    pointer_set 300 300
-    for button in button1 button3 button2 button4 button5; do
-        pointer_button "$button"
-    done
-    frames_go_on "$WL_PICTURE" || fail "the saver stopped turning: $(program_errors)"
-    expect_program_running "after clicks and the wheel"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
-}
-
 # An output that appears while the saver runs is covered at once.
 case_new_output_covered() {
     start_sway
@@ -306,12 +160,13 @@ case_new_output_covered() {
     start_wl_saver
     cursor_gone "$WL_PICTURE"
     as_user swaymsg create_output >/dev/null
-    wl_wait 10 sway_outputs_are 2 || fail "sway made no output"
-    wl_wait 10 covered_everywhere || fail "the new output is not covered: $(process_windows "$WL_PID")"
-    expect_dark_with_ring_on "$WL_PICTURE"
-    expect_program_running "after the new output"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
+    wait_until 10 sway_outputs_are 2 || fail "sway made no output"
+    wait_until 10 covered_everywhere || fail "the new output is not covered: $(process_windows "$SAVER_PID")"
+    wl_screenshot "$E2E_TMP/dark.png" || fail "no screenshot"
+    expect_dark_with_ring_on "$E2E_TMP/dark.png" "$WL_PICTURE" "#$WL_DESKTOP" "$(outputs_layout)"
+    expect_saver_running "after the new output"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
 }
 
 # When the picture's output goes, the picture moves to another output and
@@ -323,14 +178,14 @@ case_picture_follows_output() {
     store_speed 64
     as_user swaymsg focus output WL-1 >/dev/null
     WL_PICTURE_OUTPUT=WL-1 start_wl_saver
-    wl_wait 10 covered_everywhere || fail "not every output is covered: $(process_windows "$WL_PID")"
+    wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
     SWAYSOCK=$WL_OUTER_IPC as_user swaymsg '[title="wlroots - WL-1"] kill' >/dev/null
-    wl_wait 10 sway_outputs_are 1 || fail "the output did not go"
+    wait_until 10 sway_outputs_are 1 || fail "the output did not go"
     wait_for_ring WL-2
-    frames_go_on WL-2 || fail "the picture does not turn on the other output: $(program_errors)"
-    expect_program_running "after its output went"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
+    frames_go_on WL-2 || fail "the picture does not turn on the other output: $(saver_errors)"
+    expect_saver_running "after its output went"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
 }
 
 # A seat without keyboard or pointer is no failure: the saver runs, and
@@ -340,26 +195,9 @@ case_seat_without_input() {
     store_speed 6
     start_wl_saver
     start_input
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     keys Shift_L
-    expect_program_ends "a key of a keyboard that came later"
-}
-
-# An output smaller than the saver's mode: the mode error, on standard
-# error and in a box, and an end signal still ends the program under it,
-# with the failure's status.
-case_mode_error_box() {
-    WL_OUTPUT_SIZE=600x400 start_sway
-    launch_program vantaline /S
-    wl_wait 10 grep -q 'Display mode cannot be changed (640x480 16bit)' "$E2E_TMP/program.err" ||
-        fail "no mode error: $(program_errors)"
-    wl_wait 20 box_shown || fail "no error box: $(program_errors)"
-    kill -TERM "$WL_PID"
-    WL_STATUS=1 expect_program_ends "SIGTERM under the error box"
-}
-
-box_shown() {
-    [ -n "$(sway_window Vantaline "$WL_PID")" ]
+    expect_saver_ends "a key of a keyboard that came later" 10
 }
 
 # Where no Wayland compositor answers but XWayland does, the saver is an X
@@ -372,11 +210,11 @@ case_xwayland_fallback() {
     # output's centre; a pointer elsewhere would look like a movement.
     pointer_set 640 480
     WL_PICTURE=$(focused_output)
-    WAYLAND_DISPLAY="" WL_X=1 launch_program vantaline /S
+    WAYLAND_DISPLAY="" WL_X=1 start_bare_saver
     WL_SHELL=xwayland wait_for_ring "$WL_PICTURE"
-    wl_wait 10 process_focused "$WL_PID" || fail "the saver does not have the keyboard focus"
+    wait_until 10 process_focused "$SAVER_PID" || fail "the saver does not have the keyboard focus"
     keys Shift_L
-    expect_program_ends "Shift alone"
+    expect_saver_ends "Shift alone" 10
 }
 
 run_case "$@"

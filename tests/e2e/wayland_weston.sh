@@ -12,7 +12,7 @@ require weston weston-screenshooter
 start_weston() {
     spawn_as_user "$E2E_TMP/weston.log" weston --backend=headless-backend.so --use-pixman --width=1280 --height=960 \
         --socket=weston-test --shell="$1" --debug
-    wl_wait 10 test -S "$XDG_RUNTIME_DIR/weston-test" || fail "weston did not start: $(tail -n 20 "$E2E_TMP/weston.log")"
+    wait_until 10 test -S "$XDG_RUNTIME_DIR/weston-test" || fail "weston did not start: $(tail -n 20 "$E2E_TMP/weston.log")"
     export WAYLAND_DISPLAY=weston-test
 }
 
@@ -46,26 +46,25 @@ case_saver_runs() {
     start_weston desktop-shell.so
     store_speed 0
     # Something to see the saver by: the shell's background and panel.
-    wl_wait 10 desktop_drawn || fail "weston's desktop stays black: $(tail -n 20 "$E2E_TMP/weston.log")"
-    launch_program vantaline /S
-    wl_wait 20 ring_full_screen || fail "the ring is not full screen: $(content_box "$E2E_TMP/weston.png") $(program_errors)"
-    kill -TERM "$WL_PID"
-    expect_program_ends "SIGTERM"
-    [ -z "$(program_errors)" ] || fail "the saver reported: $(program_errors)"
+    wait_until 10 desktop_drawn || fail "weston's desktop stays black: $(tail -n 20 "$E2E_TMP/weston.log")"
+    start_bare_saver
+    wait_until 20 ring_full_screen || fail "the ring is not full screen: $(content_box "$E2E_TMP/weston.png") $(saver_errors)"
+    kill -TERM "$SAVER_PID"
+    expect_saver_ends "SIGTERM" 10
+    expect_no_saver_errors
 }
 
 # A compositor without xdg-shell (weston's full-screen shell): no crash, but
 # a message that says what is missing, and a failure status.
 case_missing_global() {
     start_weston fullscreen-shell.so
-    launch_program vantaline /S
-    wl_wait 10 grep -q 'does not offer xdg_wm_base (xdg-shell)' "$E2E_TMP/program.err" ||
-        fail "no message about xdg-shell: $(program_errors)"
+    start_bare_saver
+    wait_until 10 grep -q 'does not offer xdg_wm_base (xdg-shell)' "$E2E_TMP/saver.err" ||
+        fail "no message about xdg-shell: $(saver_errors)"
     # The message box may be up, or have found no way to show itself.
-    program_running && kill -TERM "$WL_PID"
-    wait_exit "$WL_PID" 10 || fail "the program is still running"
-    [ "$EXIT_STATUS" -eq 1 ] || fail "the program ended with status $EXIT_STATUS: $(program_errors)"
-    program_errors
+    process_gone "$SAVER_PID" || kill -TERM "$SAVER_PID"
+    expect_saver_fails "a missing xdg-shell" 10
+    saver_errors
 }
 
 run_case "$@"
