@@ -1,6 +1,7 @@
 #include "platform/dbus/LogindInhibits.h"
 
 #include "idle/Logind.h"
+#include "platform/dbus/SdBusLoop.h"
 
 #include <systemd/sd-bus.h>
 
@@ -55,27 +56,15 @@ public:
 
     int descriptor() const override { return sd_bus_get_fd(m_bus); }
 
-    short events() const override
-    {
-        const int events = sd_bus_get_events(m_bus);
-        return events < 0 ? 0 : static_cast<short>(events);
-    }
-
-    std::optional<idle::TimePoint> deadline() const override
-    {
-        uint64_t usec = 0;
-        if (sd_bus_get_timeout(m_bus, &usec) < 0 || usec == UINT64_MAX)
-            return std::nullopt;
-        return idle::TimePoint(std::chrono::microseconds(usec));
-    }
+    short events() const override { return pollEvents(m_bus); }
+    std::optional<idle::TimePoint> deadline() const override { return processDeadline(m_bus); }
 
     bool process() override
     {
-        int processed = 0;
-        while ((processed = sd_bus_process(m_bus, nullptr)) > 0) { }
-        if (processed < 0 && m_control)
+        const bool alive = processAll(m_bus);
+        if (!alive && m_control)
             report(std::nullopt);
-        return processed >= 0;
+        return alive;
     }
 
 private:

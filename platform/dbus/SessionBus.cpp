@@ -1,6 +1,7 @@
 #include "platform/dbus/SessionBus.h"
 
 #include "idle/Say.h"
+#include "platform/dbus/SdBusLoop.h"
 
 #include <systemd/sd-bus.h>
 
@@ -78,28 +79,9 @@ public:
 
     int descriptor() const override { return sd_bus_get_fd(m_bus); }
 
-    short events() const override
-    {
-        const int events = sd_bus_get_events(m_bus);
-        return events < 0 ? 0 : static_cast<short>(events);
-    }
-
-    std::optional<idle::TimePoint> deadline() const override
-    {
-        uint64_t usec = 0;
-        if (sd_bus_get_timeout(m_bus, &usec) < 0 || usec == UINT64_MAX)
-            return std::nullopt;
-        // sd-bus counts on CLOCK_MONOTONIC, as steady_clock does on Linux.
-        return idle::TimePoint(std::chrono::microseconds(usec));
-    }
-
-    bool process() override
-    {
-        int processed = 0;
-        while ((processed = sd_bus_process(m_bus, nullptr)) > 0) {
-        }
-        return processed >= 0;
-    }
+    short events() const override { return pollEvents(m_bus); }
+    std::optional<idle::TimePoint> deadline() const override { return processDeadline(m_bus); }
+    bool process() override { return processAll(m_bus); }
 
     void saverActiveChanged(bool active) override
     {
