@@ -170,17 +170,23 @@ standin_held_twice() {
 
 # gnome-session and PowerDevil cannot run on a test machine: a stand-in of
 # each speaks the part of its interface that the daemon follows.
-desktop_inhibit_holds_the_saver_off() {
-    local desktop=$1 service=$2 standin released
-    desktop_inhibits "$desktop" >"$E2E_TMP/standin.out" 2>&1 &
-    standin=$!
-    E2E_PIDS+=("$standin")
+# Starts the stand-in of a desktop (gnome or kde) holding an inhibit, then
+# the daemon, which asks it at its start; sets STANDIN to its pid.
+start_daemon_beside_held_standin() {
+    desktop_inhibits "$1" >"$E2E_TMP/standin.out" 2>&1 &
+    STANDIN=$!
+    E2E_PIDS+=("$STANDIN")
     wait_until 5 grep -qx ready "$E2E_TMP/standin.out" || fail "the stand-in did not start: $(cat "$E2E_TMP/standin.out")"
-    # Held before the daemon starts: it asks at its start.
-    kill -USR1 "$standin"
+    kill -USR1 "$STANDIN"
     wait_until 5 grep -qx held "$E2E_TMP/standin.out" || fail "the stand-in did not take the inhibit"
     start_daemon --timeout 1
     wait_for_daemon_on_bus
+}
+
+desktop_inhibit_holds_the_saver_off() {
+    local desktop=$1 service=$2 standin released
+    start_daemon_beside_held_standin "$desktop"
+    standin=$STANDIN
     expect_no_saver_for_3s "while $service held an inhibit"
     grep -q "^  $service (" <<<"$(daemon_status)" || fail "--status does not show $service's inhibit: $(daemon_status)"
 
@@ -205,17 +211,10 @@ status_shows() {
 # A desktop service that dies holding an inhibit releases it: the saver
 # comes a whole idle time later. One that comes back holding one is asked.
 desktop_service_death_releases_its_inhibit() {
-    local desktop=$1 service=$2 standin killed
-    desktop_inhibits "$desktop" >"$E2E_TMP/standin.out" 2>&1 &
-    standin=$!
-    E2E_PIDS+=("$standin")
-    wait_until 5 grep -qx ready "$E2E_TMP/standin.out" || fail "the stand-in did not start: $(cat "$E2E_TMP/standin.out")"
-    kill -USR1 "$standin"
-    wait_until 5 grep -qx held "$E2E_TMP/standin.out" || fail "the stand-in did not take the inhibit"
-    start_daemon --timeout 1
-    wait_for_daemon_on_bus
+    local desktop=$1 service=$2 killed
+    start_daemon_beside_held_standin "$desktop"
     wait_until 5 status_shows "$service" || fail "--status does not show $service's inhibit: $(daemon_status)"
-    kill -KILL "$standin"
+    kill -KILL "$STANDIN"
     killed=$(now_ns)
     wait_for_daemon_saver 10
     expect_at_least 1 "$killed" "the saver started after $service died"
