@@ -177,7 +177,7 @@ bool Frames::makeShared(int buffers, std::string* why)
     for (int i = 0; i < buffers; ++i) {
         Buffer buffer;
         buffer.pixels = m_mapped + frameBytes * static_cast<std::size_t>(i);
-        buffer.stale = { 0, 0, m_width, m_height };
+        buffer.stale = StretchTiles::everything();
         m_buffers.push_back(buffer);
     }
     return true;
@@ -224,6 +224,7 @@ bool Frames::make(xcb_window_t window, int width, int height, std::string* why)
     }
     m_stretch.forget();
     m_unsent = {};
+    m_exposedUnsent = {};
     m_onItsWay = 0;
     m_putOnItsWay = false;
     m_shown = nullptr;
@@ -306,7 +307,7 @@ void Frames::makePlain()
     m_plain.assign(static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height), 0);
     Buffer buffer;
     buffer.pixels = m_plain.data();
-    buffer.stale = { 0, 0, m_width, m_height };
+    buffer.stale = StretchTiles::everything();
     m_buffers.push_back(buffer);
 }
 
@@ -353,27 +354,35 @@ void Frames::present(const Surface16& frame)
     if (!made() || m_onItsWay || m_putOnItsWay)
         return;
     const std::vector<std::uint32_t>* palette = m_palette.empty() ? nullptr : &m_palette;
-    const StretchArea changed = m_stretch.changes(frame, m_width, m_height, m_bytesPerPixel, palette);
+    const StretchTiles changed = m_stretch.changedTiles(frame, m_width, m_height, m_bytesPerPixel, palette);
     for (Buffer& buffer : m_buffers)
-        buffer.stale = buffer.stale.united(changed);
-    m_unsent = m_unsent.united(changed);
-    if (m_unsent.empty())
+        buffer.stale.unite(changed);
+    m_unsent.unite(changed);
+    if (m_unsent.empty() && m_exposedUnsent.empty())
         return;
     auto idle = std::find_if(m_buffers.begin(), m_buffers.end(), [](const Buffer& b) { return b.idle; });
     if (idle == m_buffers.end())
         return;
     Buffer& buffer = *idle;
-    m_stretch.copyArea(frame, buffer.pixels, m_width, m_height, m_pitch, m_bytesPerPixel, palette, buffer.stale);
-    buffer.stale = {};
-    const StretchArea area = m_unsent;
-    m_unsent = {};
+    for (const StretchArea& area : m_stretch.areasOf(buffer.stale))
+        m_stretch.copyArea(frame, buffer.pixels, m_width, m_height, m_pitch, m_bytesPerPixel, palette, area);
+    buffer.stale.clear();
+    const std::vector<StretchArea> areas = m_stretch.areasOf(m_unsent);
+    m_unsent.clear();
+    StretchArea area = m_exposedUnsent;
+    m_exposedUnsent = {};
+    for (const StretchArea& part : areas)
+        area = area.united(part);
 
     switch (m_way) {
     case Way::Present: {
-        const xcb_rectangle_t rectangle { static_cast<int16_t>(area.left), static_cast<int16_t>(area.top),
-                                          static_cast<uint16_t>(area.right - area.left),
-                                          static_cast<uint16_t>(area.bottom - area.top) };
-        xcb_xfixes_set_region(m_connection, m_region, 1, &rectangle);
+        // Only the parts that changed: the server copies nothing else.
+        m_rectangles.clear();
+        for (const StretchArea& part : areas)
+            m_rectangles.push_back({ static_cast<int16_t>(part.left), static_cast<int16_t>(part.top),
+                                     static_cast<uint16_t>(part.right - part.left),
+                                     static_cast<uint16_t>(part.bottom - part.top) });
+        xcb_xfixes_set_region(m_connection, m_region, static_cast<uint32_t>(m_rectangles.size()), m_rectangles.data());
         m_onItsWay = ++m_serial ? m_serial : ++m_serial;
         buffer.idle = false;
         // Target 0 with no divisor: at the next vertical blank.
@@ -430,10 +439,10 @@ void Frames::exposed(int x, int y, int width, int height)
     case Way::Put:
         // The one buffer may be ahead of the window; the rest goes with
         // the next frame.
-        m_unsent = m_unsent.united({ x, y, x + width, y + height });
+        m_exposedUnsent = m_exposedUnsent.united({ x, y, x + width, y + height });
         if (!m_putOnItsWay) {
             putRows(std::max(0, y), std::min(m_height, y + height), *m_shown);
-            m_unsent = {};
+            m_exposedUnsent = {};
         }
         break;
     }

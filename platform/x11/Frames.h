@@ -92,7 +92,7 @@ private:
         std::uint8_t* pixels = nullptr;
         bool idle = true;
         // What it missed since it was last written.
-        StretchArea stale;
+        StretchTiles stale;
     };
 
     bool makeFormat(std::string* why);
@@ -140,9 +140,12 @@ private:
     xcb_connection_t* m_noticesSelectedOn = nullptr;
     xcb_present_event_t m_noticesId = 0;
 
-    // What the window has not been sent yet, the frame on its way (its
-    // serial, 0 if none) and the buffer the window shows.
-    StretchArea m_unsent;
+    // What the window has not been sent yet (exposed parts apart: only
+    // puts keep those for later), the frame on its way (its serial, 0 if
+    // none) and the buffer the window shows.
+    StretchTiles m_unsent;
+    StretchArea m_exposedUnsent;
+    std::vector<xcb_rectangle_t> m_rectangles;
     std::uint32_t m_serial = 0;
     std::uint32_t m_onItsWay = 0;
     bool m_putOnItsWay = false;
