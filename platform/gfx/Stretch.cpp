@@ -73,6 +73,14 @@ void NearestStretch::prepare(int sourceWidth, int sourceHeight, int width, int h
     m_havePrevious = false;
     nearest(m_columns, sourceWidth, width);
     nearest(m_rows, sourceHeight, height);
+    // Where each tile column and row begins on the destination, and where
+    // the last ends.
+    m_tileLeft.clear();
+    for (int from = 0; from < sourceWidth + kTile; from += kTile)
+        m_tileLeft.push_back(firstAtLeast(m_columns, std::min(from, sourceWidth)));
+    m_tileTop.clear();
+    for (int from = 0; from < sourceHeight + kTile; from += kTile)
+        m_tileTop.push_back(firstAtLeast(m_rows, std::min(from, sourceHeight)));
 
     // The widened row holds source pixels in the destination's format where
     // that is one whole machine word: RGB565 as it is, or a 32-bit pixel
@@ -339,12 +347,22 @@ StretchTiles NearestStretch::changedTiles(const Surface16& source, int width, in
         if (top < 0)
             top = y;
         bottom = y;
+        // Whole tiles as two words each, the narrower last one pixel by
+        // pixel: a call to memcmp a tile would cost more than the compare.
+        const int whole = sourceWidth / kTile;
         for (int column = 0; column < tiles.m_columns; ++column) {
             if (tiles.test(column, y / kTile))
                 continue;
             const int from = column * kTile;
-            const int count = std::min(kTile, sourceWidth - from);
-            if (std::memcmp(now + from, before + from, static_cast<std::size_t>(count) * 2) != 0)
+            bool differs = false;
+            if (column < whole) {
+                static_assert(kTile == 8, "a tile row is two 64-bit words");
+                differs = four(now + from) != four(before + from) || four(now + from + 4) != four(before + from + 4);
+            } else {
+                for (int x = from; x < sourceWidth && !differs; ++x)
+                    differs = now[x] != before[x];
+            }
+            if (differs)
                 tiles.set(column, y / kTile);
         }
     }
@@ -353,7 +371,7 @@ StretchTiles NearestStretch::changedTiles(const Surface16& source, int width, in
     return tiles;
 }
 
-std::vector<StretchArea> NearestStretch::areasOf(const StretchTiles& tiles) const
+std::vector<StretchArea> NearestStretch::areasOf(const StretchTiles& tiles)
 {
     std::vector<StretchArea> areas;
     if (tiles.m_all) {
@@ -367,12 +385,13 @@ std::vector<StretchArea> NearestStretch::areasOf(const StretchTiles& tiles) cons
     // The rectangles of the tile row before, to be made taller where this
     // row's runs are the same.
     std::size_t previousFirst = 0;
+    std::vector<StretchArea>& runs = m_runs;
     for (int row = 0; row < tiles.m_rows; ++row) {
-        const int top = firstAtLeast(m_rows, row * kTile);
-        const int bottom = firstAtLeast(m_rows, std::min((row + 1) * kTile, m_sourceHeight));
+        const int top = m_tileTop[static_cast<std::size_t>(row)];
+        const int bottom = m_tileTop[static_cast<std::size_t>(row + 1)];
         if (top >= bottom)
             continue;
-        std::vector<StretchArea> runs;
+        runs.clear();
         for (int column = 0; column < tiles.m_columns;) {
             if (!tiles.test(column, row)) {
                 ++column;
@@ -381,8 +400,8 @@ std::vector<StretchArea> NearestStretch::areasOf(const StretchTiles& tiles) cons
             int end = column;
             while (end < tiles.m_columns && tiles.test(end, row))
                 ++end;
-            StretchArea run { firstAtLeast(m_columns, column * kTile), top,
-                              firstAtLeast(m_columns, std::min(end * kTile, m_sourceWidth)), bottom };
+            StretchArea run { m_tileLeft[static_cast<std::size_t>(column)], top, m_tileLeft[static_cast<std::size_t>(end)],
+                              bottom };
             run = wholeBlocks(run, m_width);
             if (!run.empty())
                 runs.push_back(run);

@@ -91,7 +91,7 @@ public:
     static constexpr int kTile = 8;
     StretchTiles changedTiles(const Surface16& source, int width, int height, int bytesPerPixel,
                               const std::vector<std::uint32_t>* palette = nullptr);
-    std::vector<StretchArea> areasOf(const StretchTiles& tiles) const;
+    std::vector<StretchArea> areasOf(const StretchTiles& tiles);
 
 private:
     void prepare(int sourceWidth, int sourceHeight, int width, int height, int bytesPerPixel, bool palette);
@@ -115,6 +115,10 @@ private:
     int m_blockPixels = 0;
     std::vector<int> m_blockFrom;
     std::vector<std::uint8_t> m_shuffle;
+    // The destination column and row where each tile column and row
+    // begins, one more for the end; a tile row's runs, kept for their room.
+    std::vector<int> m_tileLeft, m_tileTop;
+    std::vector<StretchArea> m_runs;
     // One source row in the destination's format, with room to read a whole
     // block past its end.
     std::vector<std::uint8_t> m_row;

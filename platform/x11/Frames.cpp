@@ -473,7 +473,9 @@ void Frames::takeNotices()
 {
     if (!m_notices)
         return;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_notices)) {
+    // The socket once; what that brought is then in XCB's queue.
+    for (xcb_generic_event_t* event = xcb_poll_for_event(m_notices); event;
+         event = xcb_poll_for_queued_event(m_notices)) {
         notice(*event);
         std::free(event);
     }
