@@ -42,12 +42,13 @@ private:
 };
 
 // The saver window's frames. The drawing surface is stretched into a
-// buffer of the window's size in the screen's own pixel format, only where
-// it changed, and goes out at the next vertical blank: the buffers are
-// MIT-SHM pixmaps shown with the Present extension's PresentPixmap, two of
-// them, each reused once the server says it is idle, and only the changed
-// rectangle is copied to the window. Where the server lacks Present or
-// MIT-SHM pixmaps, the changed rectangle is put straight into the window
+// buffer of the window's size in the screen's own pixel format, only in the
+// tiles where it changed, and goes out at the next vertical blank: the
+// buffers are MIT-SHM pixmaps shown with the Present extension's
+// PresentPixmap, two of them, each reused once the server says it is idle,
+// and only the changed tiles are copied to the window. Where the server
+// lacks Present or MIT-SHM pixmaps, the rectangle around the changed tiles
+// is put straight into the window
 // (from shared memory where the server offers it). A frame still on its
 // way when the next is due holds that one back: nothing piles up.
 //
