@@ -59,39 +59,47 @@ int main(int argc, char** argv)
                       screen.height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(connection, window);
-    platform::x11::Frames sender(connection, screen, extensions);
-    std::string why;
-    if (!sender.make(window, screen.width_in_pixels, screen.height_in_pixels, &why))
-        giveUp(why);
-
-    platform::Surface16 surface(kSurfaceWidth, kSurfaceHeight);
     std::vector<double> waits;
-    Clock::time_point sent {};
-    Clock::time_point next = Clock::now() + kTick;
-    while (!frames || static_cast<int>(waits.size()) < frames) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-        if (left <= 0) {
-            next += kTick;
-            surface.setPixel(0, 0, surface.pixel(0, 0) ^ 0xFFFF);
-            sent = Clock::now();
-            sender.present(surface);
-            xcb_flush(connection);
-            continue;
+    {
+        platform::x11::Frames sender(connection, screen, extensions);
+        std::string why;
+        if (!sender.make(window, screen.width_in_pixels, screen.height_in_pixels, &why))
+            giveUp(why);
+        // The frames hear of their presents apart, at the next tick; the
+        // waits are timed from this program's own notices, taken at once.
+        if (frames)
+            xcb_present_select_input(connection, xcb_generate_id(connection), window,
+                                     XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+
+        platform::Surface16 surface(kSurfaceWidth, kSurfaceHeight);
+        Clock::time_point sent {};
+        Clock::time_point next = Clock::now() + kTick;
+        while (!frames || static_cast<int>(waits.size()) < frames) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+            if (left <= 0) {
+                next += kTick;
+                surface.setPixel(0, 0, surface.pixel(0, 0) ^ 0xFFFF);
+                sent = Clock::now();
+                sender.present(surface);
+                xcb_flush(connection);
+                continue;
+            }
+            pollfd socket { xcb_get_file_descriptor(connection), POLLIN, 0 };
+            ::poll(&socket, 1, static_cast<int>(left));
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(*event);
+                if ((event->response_type & 0x7F) == XCB_GE_GENERIC && generic.extension == extensions.presentOpcode
+                    && generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY)
+                    waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+                else
+                    sender.handle(*event);
+                std::free(event);
+            }
+            if (sender.way() != platform::x11::Frames::Way::Present)
+                giveUp("the server refused a present");
+            if (xcb_connection_has_error(connection))
+                giveUp("the X connection broke");
         }
-        pollfd socket { xcb_get_file_descriptor(connection), POLLIN, 0 };
-        ::poll(&socket, 1, static_cast<int>(left));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(*event);
-            if ((event->response_type & 0x7F) == XCB_GE_GENERIC && generic.extension == extensions.presentOpcode
-                && generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY && frames)
-                waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-            sender.handle(*event);
-            std::free(event);
-        }
-        if (sender.way() != platform::x11::Frames::Way::Present)
-            giveUp("the server refused a present");
-        if (xcb_connection_has_error(connection))
-            giveUp("the X connection broke");
     }
     for (const double wait : waits)
         std::printf("%.1f\n", wait);

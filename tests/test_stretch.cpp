@@ -294,3 +294,97 @@ TEST(NearestStretch, BuffersTakingTurnsGetWhatTheyMissed)
 }
 
 } // namespace
+
+namespace {
+
+bool insideAny(const std::vector<platform::StretchArea>& areas, int x, int y)
+{
+    for (const platform::StretchArea& area : areas) {
+        if (x >= area.left && x < area.right && y >= area.top && y < area.bottom)
+            return true;
+    }
+    return false;
+}
+
+// The same swap chain with what changed kept in tiles.
+TEST(NearestStretch, BuffersTakingTurnsGetWhatTheyMissedInTiles)
+{
+    const std::vector<std::uint32_t> palette = scrambledPalette();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(describe(c));
+        const auto* through = c.palette ? &palette : nullptr;
+        const int pitch = c.width * c.bytes + 12;
+        std::vector<std::uint8_t> buffers[2] = { std::vector<std::uint8_t>(static_cast<std::size_t>(pitch * c.height), 0xAB),
+                                                 std::vector<std::uint8_t>(static_cast<std::size_t>(pitch * c.height), 0xAB) };
+        platform::StretchTiles missed[2] = { platform::StretchTiles::everything(), platform::StretchTiles::everything() };
+        platform::NearestStretch stretcher;
+        platform::Surface16 source = numbered(c.sourceWidth, c.sourceHeight, 1);
+        platform::Surface16 before;
+        for (int frame = 0; frame < 6; ++frame) {
+            // Two patches far apart, one of them moving, a pixel that comes
+            // back to what it was two frames before, and a frame with no
+            // change at all.
+            if (frame > 0 && frame != 4) {
+                const int px = (frame * 7) % c.sourceWidth, py = (frame * 3) % c.sourceHeight;
+                source.setPixel(px, py, static_cast<std::uint16_t>(source.pixel(px, py) ^ 0x1234));
+                source.setPixel(c.sourceWidth - 1, c.sourceHeight - 1, static_cast<std::uint16_t>(frame * 77));
+                if (frame == 3)
+                    source.setPixel(1 % c.sourceWidth, 2 % c.sourceHeight, before.pixel(1 % c.sourceWidth, 2 % c.sourceHeight));
+                else
+                    source.setPixel(1 % c.sourceWidth, 2 % c.sourceHeight, static_cast<std::uint16_t>(frame * 999));
+            }
+            const platform::StretchTiles changed = stretcher.changedTiles(source, c.width, c.height, c.bytes, through);
+            const std::vector<platform::StretchArea> areas = stretcher.areasOf(changed);
+            if (frame == 0) {
+                ASSERT_EQ(areas.size(), 1u) << "the first frame is the whole screen";
+                EXPECT_EQ(areas[0].right - areas[0].left, c.width);
+                EXPECT_EQ(areas[0].bottom - areas[0].top, c.height);
+            }
+            if (frame == 4) {
+                EXPECT_TRUE(changed.empty()) << "nothing changed";
+                EXPECT_TRUE(areas.empty());
+            }
+            if (frame > 0) {
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x) {
+                        if (!insideAny(areas, x, y)) {
+                            ASSERT_EQ(expected(source, c.width, c.height, x, y, through),
+                                      expected(before, c.width, c.height, x, y, through))
+                                << "frame " << frame << ": changed outside the areas at " << x << "," << y;
+                        }
+                    }
+            }
+            for (platform::StretchTiles& tiles : missed)
+                tiles.unite(changed);
+            const int turn = frame % 2;
+            for (const platform::StretchArea& area : stretcher.areasOf(missed[turn]))
+                stretcher.copyArea(source, buffers[turn].data(), c.width, c.height, pitch, c.bytes, through, area);
+            missed[turn].clear();
+            expectStretched(buffers[turn], source, c.width, c.height, pitch, c.bytes, through);
+            before = source;
+        }
+    }
+}
+
+// What tiles are for: a ring that turns changes only the ring, and the
+// screen inside it is not sent again. Pixels changed at the four corners
+// and the top edge of the saver's surface come out as small parts of the
+// screen, none over its middle.
+TEST(NearestStretch, TilesLeaveOutWhatDidNotChange)
+{
+    platform::NearestStretch stretcher;
+    platform::Surface16 source = numbered(260, 210, 1);
+    ASSERT_FALSE(stretcher.changedTiles(source, 640, 480, 2).empty());
+    for (const auto& [x, y] : { std::pair { 0, 0 }, { 259, 0 }, { 0, 209 }, { 259, 209 }, { 130, 0 } })
+        source.setPixel(x, y, static_cast<std::uint16_t>(source.pixel(x, y) ^ 0xFFFF));
+    const std::vector<platform::StretchArea> areas = stretcher.areasOf(stretcher.changedTiles(source, 640, 480, 2));
+    ASSERT_FALSE(areas.empty());
+    long covered = 0;
+    for (const platform::StretchArea& area : areas)
+        covered += static_cast<long>(area.right - area.left) * (area.bottom - area.top);
+    EXPECT_LE(covered, 640L * 480 / 40) << "in " << areas.size() << " areas";
+    EXPECT_FALSE(insideAny(areas, 320, 240));
+    EXPECT_FALSE(insideAny(areas, 320, 100)) << "between the top edge's changes and the middle";
+}
+
+} // namespace

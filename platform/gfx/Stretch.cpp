@@ -73,6 +73,14 @@ void NearestStretch::prepare(int sourceWidth, int sourceHeight, int width, int h
     m_havePrevious = false;
     nearest(m_columns, sourceWidth, width);
     nearest(m_rows, sourceHeight, height);
+    // Where each tile column and row begins on the destination, and where
+    // the last ends.
+    m_tileLeft.clear();
+    for (int from = 0; from < sourceWidth + kTile; from += kTile)
+        m_tileLeft.push_back(firstAtLeast(m_columns, std::min(from, sourceWidth)));
+    m_tileTop.clear();
+    for (int from = 0; from < sourceHeight + kTile; from += kTile)
+        m_tileTop.push_back(firstAtLeast(m_rows, std::min(from, sourceHeight)));
 
     // The widened row holds source pixels in the destination's format where
     // that is one whole machine word: RGB565 as it is, or a 32-bit pixel
@@ -311,6 +319,153 @@ StretchArea NearestStretch::copyArea(const Surface16& source, std::uint8_t* dest
     stretchArea(source, dest, pitchBytes, palette, m_columns[static_cast<std::size_t>(area.left)],
                 m_columns[static_cast<std::size_t>(area.right - 1)], area.top, area.bottom, area.left, area.right);
     return area;
+}
+
+StretchTiles NearestStretch::changedTiles(const Surface16& source, int width, int height, int bytesPerPixel,
+                                          const std::vector<std::uint32_t>* palette)
+{
+    if (source.empty() || width <= 0 || height <= 0)
+        return {};
+    prepare(source.width(), source.height(), width, height, bytesPerPixel, palette != nullptr);
+    m_previousDest = nullptr;
+    if (!m_havePrevious) {
+        keep(source, 0, source.height());
+        return StretchTiles::everything();
+    }
+    const int sourceWidth = source.width();
+    StretchTiles tiles;
+    tiles.m_columns = (sourceWidth + kTile - 1) / kTile;
+    tiles.m_rows = (source.height() + kTile - 1) / kTile;
+    tiles.m_words = (tiles.m_columns + 63) / 64;
+    tiles.m_bits.assign(static_cast<std::size_t>(tiles.m_words) * static_cast<std::size_t>(tiles.m_rows), 0);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < source.height(); ++y) {
+        const std::uint16_t* now = source.scanline(y);
+        const std::uint16_t* before = m_previous.data() + static_cast<std::ptrdiff_t>(y) * sourceWidth;
+        if (std::memcmp(now, before, static_cast<std::size_t>(sourceWidth) * 2) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        // Whole tiles as two words each, the narrower last one pixel by
+        // pixel: a call to memcmp a tile would cost more than the compare.
+        const int whole = sourceWidth / kTile;
+        for (int column = 0; column < tiles.m_columns; ++column) {
+            if (tiles.test(column, y / kTile))
+                continue;
+            const int from = column * kTile;
+            bool differs = false;
+            if (column < whole) {
+                static_assert(kTile == 8, "a tile row is two 64-bit words");
+                differs = four(now + from) != four(before + from) || four(now + from + 4) != four(before + from + 4);
+            } else {
+                for (int x = from; x < sourceWidth && !differs; ++x)
+                    differs = now[x] != before[x];
+            }
+            if (differs)
+                tiles.set(column, y / kTile);
+        }
+    }
+    if (top >= 0)
+        keep(source, top, bottom + 1);
+    return tiles;
+}
+
+std::vector<StretchArea> NearestStretch::areasOf(const StretchTiles& tiles)
+{
+    std::vector<StretchArea> areas;
+    if (tiles.m_all) {
+        if (m_width > 0 && m_height > 0)
+            areas.push_back({ 0, 0, m_width, m_height });
+        return areas;
+    }
+    // Tiles of another size of source say nothing of this one's.
+    if (tiles.m_columns != (m_sourceWidth + kTile - 1) / kTile || tiles.m_rows != (m_sourceHeight + kTile - 1) / kTile)
+        return tiles.empty() ? areas : std::vector<StretchArea> { { 0, 0, m_width, m_height } };
+    // The rectangles of the tile row before, to be made taller where this
+    // row's runs are the same.
+    std::size_t previousFirst = 0;
+    std::vector<StretchArea>& runs = m_runs;
+    for (int row = 0; row < tiles.m_rows; ++row) {
+        const int top = m_tileTop[static_cast<std::size_t>(row)];
+        const int bottom = m_tileTop[static_cast<std::size_t>(row + 1)];
+        if (top >= bottom)
+            continue;
+        runs.clear();
+        for (int column = 0; column < tiles.m_columns;) {
+            if (!tiles.test(column, row)) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < tiles.m_columns && tiles.test(end, row))
+                ++end;
+            StretchArea run { m_tileLeft[static_cast<std::size_t>(column)], top, m_tileLeft[static_cast<std::size_t>(end)],
+                              bottom };
+            run = wholeBlocks(run, m_width);
+            if (!run.empty())
+                runs.push_back(run);
+            column = end;
+        }
+        const std::size_t previousCount = areas.size() - previousFirst;
+        bool same = !runs.empty() && runs.size() == previousCount;
+        for (std::size_t i = 0; same && i < runs.size(); ++i) {
+            const StretchArea& above = areas[previousFirst + i];
+            same = above.left == runs[i].left && above.right == runs[i].right && above.bottom == top;
+        }
+        if (same) {
+            for (std::size_t i = 0; i < runs.size(); ++i)
+                areas[previousFirst + i].bottom = bottom;
+        } else {
+            previousFirst = areas.size();
+            areas.insert(areas.end(), runs.begin(), runs.end());
+        }
+    }
+    return areas;
+}
+
+StretchTiles StretchTiles::everything()
+{
+    StretchTiles tiles;
+    tiles.m_all = true;
+    return tiles;
+}
+
+bool StretchTiles::empty() const
+{
+    return !m_all && std::all_of(m_bits.begin(), m_bits.end(), [](std::uint64_t word) { return word == 0; });
+}
+
+void StretchTiles::unite(const StretchTiles& other)
+{
+    if (m_all || other.empty())
+        return;
+    if (other.m_all || (m_columns && (other.m_columns != m_columns || other.m_rows != m_rows))) {
+        *this = everything();
+        return;
+    }
+    if (!m_columns) {
+        *this = other;
+        return;
+    }
+    for (std::size_t i = 0; i < m_bits.size(); ++i)
+        m_bits[i] |= other.m_bits[i];
+}
+
+void StretchTiles::clear()
+{
+    m_all = false;
+    std::fill(m_bits.begin(), m_bits.end(), 0);
+}
+
+bool StretchTiles::test(int column, int row) const
+{
+    return (m_bits[static_cast<std::size_t>(row * m_words + column / 64)] >> (column % 64)) & 1;
+}
+
+void StretchTiles::set(int column, int row)
+{
+    m_bits[static_cast<std::size_t>(row * m_words + column / 64)] |= std::uint64_t { 1 } << (column % 64);
 }
 
 StretchArea StretchArea::united(const StretchArea& other) const

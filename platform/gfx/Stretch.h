@@ -16,6 +16,28 @@ struct StretchArea {
     StretchArea united(const StretchArea& other) const;
 };
 
+// Which tiles of a source frame changed, one bit a tile of
+// NearestStretch::kTile pixels square, or everything. The changes of
+// several frames unite as cheaply as their bounding rectangles do, and
+// unlike those leave out what changed in none of them: the inside of a
+// ring that turns, say.
+class StretchTiles {
+public:
+    static StretchTiles everything();
+    bool empty() const;
+    void unite(const StretchTiles& other);
+    void clear();
+
+private:
+    friend class NearestStretch;
+    bool test(int column, int row) const;
+    void set(int column, int row);
+
+    bool m_all = false;
+    int m_columns = 0, m_rows = 0, m_words = 0;
+    std::vector<std::uint64_t> m_bits;
+};
+
 // The nearest-neighbour stretch of a small drawing surface to the screen,
 // frame after frame. Destination pixel (x, y) takes the source pixel under
 // its centre, each axis on its own. The destination has bytesPerPixel (2, 3
@@ -61,6 +83,16 @@ public:
     StretchArea copyArea(const Surface16& source, std::uint8_t* dest, int width, int height, int pitchBytes,
                          int bytesPerPixel, const std::vector<std::uint32_t>* palette, StretchArea area);
 
+    // The same in tiles: which tiles of the source differ from the
+    // previous frame, everything in the same cases as changes(); then the
+    // destination under some tiles, as rectangles widened to whole blocks
+    // (the whole destination for everything), for copyArea() and the
+    // screen. Tile rows whose runs are alike come as one rectangle.
+    static constexpr int kTile = 8;
+    StretchTiles changedTiles(const Surface16& source, int width, int height, int bytesPerPixel,
+                              const std::vector<std::uint32_t>* palette = nullptr);
+    std::vector<StretchArea> areasOf(const StretchTiles& tiles);
+
 private:
     void prepare(int sourceWidth, int sourceHeight, int width, int height, int bytesPerPixel, bool palette);
     void stretchArea(const Surface16& source, std::uint8_t* dest, int pitchBytes, const std::uint32_t* palette,
@@ -83,6 +115,10 @@ private:
     int m_blockPixels = 0;
     std::vector<int> m_blockFrom;
     std::vector<std::uint8_t> m_shuffle;
+    // The destination column and row where each tile column and row
+    // begins, one more for the end; a tile row's runs, kept for their room.
+    std::vector<int> m_tileLeft, m_tileTop;
+    std::vector<StretchArea> m_runs;
     // One source row in the destination's format, with room to read a whole
     // block past its end.
     std::vector<std::uint8_t> m_row;

@@ -96,6 +96,8 @@ Frames::Frames(xcb_connection_t* connection, const xcb_screen_t& screen, const F
 Frames::~Frames()
 {
     release();
+    if (m_notices)
+        xcb_disconnect(m_notices);
 }
 
 bool Frames::makeFormat(std::string* why)
@@ -161,7 +163,7 @@ bool Frames::makeShared(int buffers, std::string* why)
     for (int i = 0; i < buffers; ++i) {
         Buffer buffer;
         buffer.pixels = m_memory->data() + frameBytes * static_cast<std::size_t>(i);
-        buffer.stale = { 0, 0, m_width, m_height };
+        buffer.stale = StretchTiles::everything();
         m_buffers.push_back(buffer);
     }
     return true;
@@ -190,59 +192,118 @@ bool Frames::make(xcb_window_t window, int width, int height, std::string* why)
     const std::uint32_t noExposures = 0;
     xcb_create_gc(m_connection, m_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
 
-    std::string ignored;
-    bool ready = false;
-    if (m_extensions.present && m_extensions.shmFd && m_extensions.shmPixmaps && makeShared(2, &ignored)) {
-        ready = true;
-        const std::size_t frameBytes = static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height);
-        for (std::size_t i = 0; i < m_buffers.size() && ready; ++i) {
-            m_buffers[i].pixmap = xcb_generate_id(m_connection);
-            ready = succeeded(m_connection,
-                              xcb_shm_create_pixmap_checked(m_connection, m_buffers[i].pixmap, window,
-                                                            static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                                                            m_screen.root_depth, m_segment,
-                                                            static_cast<uint32_t>(frameBytes * i)),
-                              "ShmCreatePixmap", &ignored);
-            if (!ready)
-                m_buffers[i].pixmap = 0;
-        }
-        if (ready) {
-            m_region = xcb_generate_id(m_connection);
-            xcb_xfixes_create_region(m_connection, m_region, 0, nullptr);
-            const xcb_present_event_t events = xcb_generate_id(m_connection);
-            xcb_present_select_input(m_connection, events, window,
-                                     XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY | XCB_PRESENT_EVENT_MASK_IDLE_NOTIFY);
-            m_way = Way::Present;
-        } else {
-            for (Buffer& buffer : m_buffers) {
-                if (buffer.pixmap)
-                    xcb_free_pixmap(m_connection, buffer.pixmap);
-            }
-            m_buffers.clear();
-            releaseShared();
-        }
-    }
-    if (!ready && m_extensions.shmFd && makeShared(1, &ignored)) {
-        ready = true;
+    // The best way the server offers, and the next where it refuses one.
+    if (makePresented()) {
+        m_way = Way::Present;
+    } else if (m_extensions.shmFd && makeShared(1, nullptr)) {
         m_way = Way::ShmPut;
-    }
-    if (!ready) {
-        m_plain.assign(static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height), 0);
-        Buffer buffer;
-        buffer.pixels = m_plain.data();
-        buffer.stale = { 0, 0, m_width, m_height };
-        m_buffers.push_back(buffer);
+    } else {
+        makePlain();
         m_way = Way::Put;
     }
     m_stretch.forget();
     m_unsent = {};
+    m_exposedUnsent = {};
     m_onItsWay.forget();
     m_shown = nullptr;
     return true;
 }
 
+// Two MIT-SHM pixmaps for PresentPixmap, and the notices that say when
+// each is the frames' again. False, with nothing of it left, where the
+// server lacks a part or refuses one.
+bool Frames::makePresented()
+{
+    if (!m_extensions.present || !m_extensions.shmFd || !m_extensions.shmPixmaps || !makeShared(2, nullptr))
+        return false;
+    const std::size_t frameBytes = static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height);
+    bool ready = true;
+    for (std::size_t i = 0; i < m_buffers.size() && ready; ++i) {
+        m_buffers[i].pixmap = xcb_generate_id(m_connection);
+        ready = succeeded(m_connection,
+                          xcb_shm_create_pixmap_checked(m_connection, m_buffers[i].pixmap, m_window,
+                                                        static_cast<uint16_t>(m_width), static_cast<uint16_t>(m_height),
+                                                        m_screen.root_depth, m_segment,
+                                                        static_cast<uint32_t>(frameBytes * i)),
+                          "ShmCreatePixmap");
+        if (!ready)
+            m_buffers[i].pixmap = 0;
+    }
+    if (ready)
+        ready = selectNotices();
+    if (!ready) {
+        for (Buffer& buffer : m_buffers) {
+            if (buffer.pixmap)
+                xcb_free_pixmap(m_connection, buffer.pixmap);
+        }
+        m_buffers.clear();
+        releaseShared();
+        return false;
+    }
+    m_region = xcb_generate_id(m_connection);
+    xcb_xfixes_create_region(m_connection, m_region, 0, nullptr);
+    return true;
+}
+
+// Selects the window's notices of presents on the frames' own connection,
+// opened the first time, or on the main one where that cannot be had. The
+// selection is awaited: a present sent before the server has it would
+// never be heard of as done, and would hold every later frame back.
+bool Frames::selectNotices()
+{
+    if (!m_notices && !m_noticesApartFailed) {
+        m_notices = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_notices)) {
+            xcb_disconnect(m_notices);
+            m_notices = nullptr;
+            m_noticesApartFailed = true;
+        }
+    }
+    xcb_connection_t* on = m_notices ? m_notices : m_connection;
+    m_noticesId = xcb_generate_id(on);
+    if (succeeded(on,
+                  xcb_present_select_input_checked(on, m_noticesId, m_window,
+                                                   XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY
+                                                       | XCB_PRESENT_EVENT_MASK_IDLE_NOTIFY),
+                  "PresentSelectInput")) {
+        m_noticesSelectedOn = on;
+        return true;
+    }
+    m_noticesId = 0;
+    if (on == m_connection)
+        return false;
+    // A connection that does not know the window (another server behind
+    // the same name, say) is no way to hear of its presents.
+    xcb_disconnect(m_notices);
+    m_notices = nullptr;
+    m_noticesApartFailed = true;
+    return selectNotices();
+}
+
+void Frames::makePlain()
+{
+    m_plain.assign(static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height), 0);
+    Buffer buffer;
+    buffer.pixels = m_plain.data();
+    buffer.stale = StretchTiles::everything();
+    m_buffers.push_back(buffer);
+}
+
+void Frames::releaseNotices()
+{
+    if (!m_noticesId)
+        return;
+    if (!xcb_connection_has_error(m_noticesSelectedOn)) {
+        xcb_present_select_input(m_noticesSelectedOn, m_noticesId, m_window, 0);
+        xcb_flush(m_noticesSelectedOn);
+    }
+    m_noticesId = 0;
+    m_noticesSelectedOn = nullptr;
+}
+
 void Frames::release()
 {
+    releaseNotices();
     for (Buffer& buffer : m_buffers) {
         if (buffer.pixmap)
             xcb_free_pixmap(m_connection, buffer.pixmap);
@@ -266,30 +327,39 @@ void Frames::release()
 
 void Frames::present(const Surface16& frame)
 {
+    takeNotices();
     if (!made() || !m_onItsWay.free())
         return;
     const std::vector<std::uint32_t>* palette = m_palette.empty() ? nullptr : &m_palette;
-    const StretchArea changed = m_stretch.changes(frame, m_width, m_height, m_bytesPerPixel, palette);
+    const StretchTiles changed = m_stretch.changedTiles(frame, m_width, m_height, m_bytesPerPixel, palette);
     for (Buffer& buffer : m_buffers)
-        buffer.stale = buffer.stale.united(changed);
-    m_unsent = m_unsent.united(changed);
-    if (m_unsent.empty())
+        buffer.stale.unite(changed);
+    m_unsent.unite(changed);
+    if (m_unsent.empty() && m_exposedUnsent.empty())
         return;
     auto idle = std::find_if(m_buffers.begin(), m_buffers.end(), [](const Buffer& b) { return b.idle; });
     if (idle == m_buffers.end())
         return;
     Buffer& buffer = *idle;
-    m_stretch.copyArea(frame, buffer.pixels, m_width, m_height, m_pitch, m_bytesPerPixel, palette, buffer.stale);
-    buffer.stale = {};
-    const StretchArea area = m_unsent;
-    m_unsent = {};
+    for (const StretchArea& area : m_stretch.areasOf(buffer.stale))
+        m_stretch.copyArea(frame, buffer.pixels, m_width, m_height, m_pitch, m_bytesPerPixel, palette, area);
+    buffer.stale.clear();
+    const std::vector<StretchArea> areas = m_stretch.areasOf(m_unsent);
+    m_unsent.clear();
+    StretchArea area = m_exposedUnsent;
+    m_exposedUnsent = {};
+    for (const StretchArea& part : areas)
+        area = area.united(part);
 
     switch (m_way) {
     case Way::Present: {
-        const xcb_rectangle_t rectangle { static_cast<int16_t>(area.left), static_cast<int16_t>(area.top),
-                                          static_cast<uint16_t>(area.right - area.left),
-                                          static_cast<uint16_t>(area.bottom - area.top) };
-        xcb_xfixes_set_region(m_connection, m_region, 1, &rectangle);
+        // Only the parts that changed: the server copies nothing else.
+        m_rectangles.clear();
+        for (const StretchArea& part : areas)
+            m_rectangles.push_back({ static_cast<int16_t>(part.left), static_cast<int16_t>(part.top),
+                                     static_cast<uint16_t>(part.right - part.left),
+                                     static_cast<uint16_t>(part.bottom - part.top) });
+        xcb_xfixes_set_region(m_connection, m_region, static_cast<uint32_t>(m_rectangles.size()), m_rectangles.data());
         const std::uint32_t serial = m_onItsWay.send();
         buffer.idle = false;
         // Target 0 with no divisor: at the next vertical blank.
@@ -346,12 +416,23 @@ void Frames::exposed(int x, int y, int width, int height)
     case Way::Put:
         // The one buffer may be ahead of the window; the rest goes with
         // the next frame.
-        m_unsent = m_unsent.united({ x, y, x + width, y + height });
+        m_exposedUnsent = m_exposedUnsent.united({ x, y, x + width, y + height });
+        // Only puts go this way: the one on its way, if any, is a put.
         if (m_onItsWay.free()) {
             putRows(std::max(0, y), std::min(m_height, y + height), *m_shown);
-            m_unsent = {};
+            m_exposedUnsent = {};
         }
         break;
+    }
+}
+
+void Frames::remake()
+{
+    if (made()) {
+        const xcb_window_t window = m_window;
+        const int width = m_width;
+        const int height = m_height;
+        make(window, width, height, nullptr);
     }
 }
 
@@ -361,11 +442,62 @@ void Frames::fallBackToPut()
     // plain put from now on, starting whole.
     m_extensions.present = false;
     m_extensions.shmFd = false;
-    if (made()) {
-        const xcb_window_t window = m_window;
-        const int width = m_width;
-        const int height = m_height;
-        make(window, width, height, nullptr);
+    remake();
+}
+
+// Reads, without waiting, what the frames' own connection brought since
+// the last frame.
+void Frames::takeNotices()
+{
+    if (!m_notices)
+        return;
+    // The socket once; what that brought is then in XCB's queue.
+    for (xcb_generic_event_t* event = xcb_poll_for_event(m_notices); event;
+         event = xcb_poll_for_queued_event(m_notices)) {
+        notice(*event);
+        std::free(event);
+    }
+    if (!xcb_connection_has_error(m_notices))
+        return;
+    // A present sent now would never be heard of as done: the notices come
+    // on the main connection from now on, and the frames start whole.
+    const bool selectedThere = m_noticesSelectedOn == m_notices;
+    xcb_disconnect(m_notices);
+    m_notices = nullptr;
+    m_noticesApartFailed = true;
+    if (selectedThere) {
+        m_noticesId = 0;
+        m_noticesSelectedOn = nullptr;
+        remake();
+    }
+}
+
+// A notice of a present, from either connection; anything else is left.
+void Frames::notice(const xcb_generic_event_t& event)
+{
+    if ((event.response_type & 0x7F) != XCB_GE_GENERIC)
+        return;
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (!m_extensions.presentOpcode || generic.extension != m_extensions.presentOpcode)
+        return;
+    if (generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
+        const auto& complete = reinterpret_cast<const xcb_present_complete_notify_event_t&>(event);
+        if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && m_onItsWay.shown(complete.serial)) {
+            // A pixmap copied (or passed over) is the server's no more,
+            // whether or not its idle notice comes.
+            if (m_shown && complete.mode != XCB_PRESENT_COMPLETE_MODE_FLIP) {
+                for (Buffer& buffer : m_buffers) {
+                    if (&buffer == m_shown)
+                        buffer.idle = true;
+                }
+            }
+        }
+    } else if (generic.event_type == XCB_PRESENT_IDLE_NOTIFY) {
+        const auto& idle = reinterpret_cast<const xcb_present_idle_notify_event_t&>(event);
+        for (Buffer& buffer : m_buffers) {
+            if (buffer.pixmap == idle.pixmap)
+                buffer.idle = true;
+        }
     }
 }
 
@@ -385,28 +517,11 @@ bool Frames::handle(const xcb_generic_event_t& event)
         const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
         if (!m_extensions.presentOpcode || generic.extension != m_extensions.presentOpcode)
             return false;
-        if (generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
-            const auto& complete = reinterpret_cast<const xcb_present_complete_notify_event_t&>(event);
-            if (complete.kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && m_onItsWay.shown(complete.serial)) {
-                // A pixmap copied (or passed over) is the server's no more,
-                // whether or not its idle notice comes.
-                if (m_shown && complete.mode != XCB_PRESENT_COMPLETE_MODE_FLIP) {
-                    for (Buffer& buffer : m_buffers) {
-                        if (&buffer == m_shown)
-                            buffer.idle = true;
-                    }
-                }
-            }
-        } else if (generic.event_type == XCB_PRESENT_IDLE_NOTIFY) {
-            const auto& idle = reinterpret_cast<const xcb_present_idle_notify_event_t&>(event);
-            for (Buffer& buffer : m_buffers) {
-                if (buffer.pixmap == idle.pixmap)
-                    buffer.idle = true;
-            }
-        }
+        notice(event);
         return true;
     }
     if (m_extensions.shmEvent && type == m_extensions.shmEvent + XCB_SHM_COMPLETION) {
+        // A put's completion names no frame: it is the one on its way.
         m_onItsWay.shown();
         return true;
     }

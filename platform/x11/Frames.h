@@ -45,14 +45,23 @@ private:
 };
 
 // The saver window's frames. The drawing surface is stretched into a
-// buffer of the window's size in the screen's own pixel format, only where
-// it changed, and goes out at the next vertical blank: the buffers are
-// MIT-SHM pixmaps shown with the Present extension's PresentPixmap, two of
-// them, each reused once the server says it is idle, and only the changed
-// rectangle is copied to the window. Where the server lacks Present or
-// MIT-SHM pixmaps, the changed rectangle is put straight into the window
+// buffer of the window's size in the screen's own pixel format, only in the
+// tiles where it changed, and goes out at the next vertical blank: the
+// buffers are MIT-SHM pixmaps shown with the Present extension's
+// PresentPixmap, two of them, each reused once the server says it is idle,
+// and only the changed tiles are copied to the window. Where the server
+// lacks Present or MIT-SHM pixmaps, the rectangle around the changed tiles
+// is put straight into the window
 // (from shared memory where the server offers it). A frame still on its
 // way when the next is due holds that one back: nothing piles up.
+//
+// The server's notices of presents (done, buffer idle) come over a second
+// connection of the frames' own, which nothing waits on: they are read
+// when the next frame is due. The blank then wakes no one, and a tick
+// costs the program one wake instead of two; keys and movements still
+// come at once on the main connection, which the loop watches. Where that
+// second connection cannot be had, the notices come on the main one, to
+// handle().
 class Frames {
 public:
     Frames(xcb_connection_t* connection, const xcb_screen_t& screen, const FrameExtensions& extensions);
@@ -68,7 +77,8 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // Sends what changed since the last frame sent.
+    // Takes the notices of presents that came since the last frame, then
+    // sends what changed since the last frame sent.
     void present(const Surface16& frame);
 
     // A part of the window was exposed: its last frame is shown there again.
@@ -86,14 +96,21 @@ private:
         std::uint8_t* pixels = nullptr;
         bool idle = true;
         // What it missed since it was last written.
-        StretchArea stale;
+        StretchTiles stale;
     };
 
     bool makeFormat(std::string* why);
     bool makeShared(int buffers, std::string* why);
+    bool makePresented();
+    bool selectNotices();
+    void makePlain();
     void releaseShared();
+    void releaseNotices();
     void putRows(int top, int bottom, const Buffer& buffer);
+    void remake();
     void fallBackToPut();
+    void takeNotices();
+    void notice(const xcb_generic_event_t& event);
 
     xcb_connection_t* m_connection;
     const xcb_screen_t& m_screen;
@@ -117,9 +134,20 @@ private:
     xcb_shm_seg_t m_segment = 0;
     std::vector<std::uint8_t> m_plain;
 
-    // What the window has not been sent yet, the frame on its way (a
-    // present or a shared-memory put) and the buffer the window shows.
-    StretchArea m_unsent;
+    // The connection the notices come over while nothing waits on it (null
+    // where it could not be had, or broke), the one that selected them and
+    // the selection's id.
+    xcb_connection_t* m_notices = nullptr;
+    bool m_noticesApartFailed = false;
+    xcb_connection_t* m_noticesSelectedOn = nullptr;
+    xcb_present_event_t m_noticesId = 0;
+
+    // What the window has not been sent yet (exposed parts apart: only
+    // puts keep those for later), the frame on its way (a present or a
+    // shared-memory put) and the buffer the window shows.
+    StretchTiles m_unsent;
+    StretchArea m_exposedUnsent;
+    std::vector<xcb_rectangle_t> m_rectangles;
     FrameOnItsWay m_onItsWay;
     const Buffer* m_shown = nullptr;
 };

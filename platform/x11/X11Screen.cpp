@@ -123,8 +123,12 @@ private:
         xcb_window_t window = 0;
     };
 
+    void connect();
     void claimDisplay();
     void queryExtensions();
+    void guardDesktop();
+    void findSaverMonitor();
+    void watchDesktop();
     void internAtoms();
     void makeWindow(const std::string& caption);
     void makeBlankCursor();
@@ -134,7 +138,14 @@ private:
     void followManagedWindow(int width, int height);
     void askForFullScreen();
 
+    const RandrMode* listedMode(const DisplayMode& wanted) const;
+    std::optional<ScreenConfig> changeMode(const RandrMode& mode, const DisplayMode& wanted, const ScreenConfig& current);
+
     void handle(const xcb_generic_event_t& event);
+    void keyPressed(const xcb_key_press_event_t& key);
+    void unmapped(const xcb_unmap_notify_event_t& unmap);
+    void configured(const xcb_configure_notify_event_t& configure);
+    void mapped(const xcb_map_notify_event_t& map);
     bool isOurs(xcb_window_t window) const;
     void followLayout();
     SaverLayout wantedLayout();
@@ -254,6 +265,27 @@ X11Screen::~X11Screen()
 void X11Screen::open(const std::string& caption, int width, int height, ScreenEvents& events)
 {
     m_events = &events;
+    connect();
+    claimDisplay();
+    queryExtensions();
+    guardDesktop();
+    internAtoms();
+    findSaverMonitor();
+    // At its own size, in the middle of its monitor: where it shows when
+    // there is no display to take.
+    m_ownArea = { m_windowArea.x + (m_windowArea.width - width) / 2, m_windowArea.y + (m_windowArea.height - height) / 2,
+                  width, height };
+    makeBlankCursor();
+    makeWindow(caption);
+    m_grabs = std::make_unique<Grabs>(m_connection);
+    m_keySymbols = xcb_key_symbols_alloc(m_connection);
+    watchDesktop();
+    xcb_flush(m_connection);
+    setCursorSink([this](bool visible) { setCursorHidden(!visible); });
+}
+
+void X11Screen::connect()
+{
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         throw Exception("The display cannot be opened: no display is available");
@@ -269,22 +301,29 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
     m_screen = screenOf(m_connection, m_screenNumber);
     if (!m_screen)
         throw Exception(std::string("The display cannot be opened: ") + connectionError(XCB_CONN_CLOSED_INVALID_SCREEN));
+}
 
-    claimDisplay();
-    queryExtensions();
+// Puts back what a saver that died with its guardian left, then starts
+// this saver's guardian.
+void X11Screen::guardDesktop()
+{
+    if (!m_randr)
+        return;
     // A saver that died with its guardian between this program's start
     // and the claim may have left its mode: what the desktop is now must be
     // the desktop's own before it is recorded as such.
-    if (m_randr)
-        putBackLeftRecords(m_connection, m_screen, leftRecords(m_display));
+    putBackLeftRecords(m_connection, m_screen, leftRecords(m_display));
     // Under X11 the saver changes the server's own modes, which stay as
     // they are if the saver dies; the guardian starts now and records the
     // desktop's configuration while the window is being made.
-    if (m_randr) {
-        if (std::optional<std::string> guardian = ScreenGuardian::program())
-            m_guardian.start(*guardian, m_claim.descriptor());
-    }
-    internAtoms();
+    if (std::optional<std::string> guardian = ScreenGuardian::program())
+        m_guardian.start(*guardian, m_claim.descriptor());
+}
+
+// The monitor the saver takes, its output and where it lies; without
+// RandR, the whole screen.
+void X11Screen::findSaverMonitor()
+{
     if (m_randr) {
         m_managed = onXWayland(m_connection, *m_screen);
         if (std::optional<ScreenConfig> config = readScreenConfig(m_connection, *m_screen, &m_outputOrder)) {
@@ -299,17 +338,12 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
     }
     if (!m_crtc)
         m_windowArea = { 0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels };
-    // At its own size, in the middle of its monitor: where it shows when
-    // there is no display to take.
-    m_ownArea = { m_windowArea.x + (m_windowArea.width - width) / 2, m_windowArea.y + (m_windowArea.height - height) / 2,
-                  width, height };
-    makeBlankCursor();
-    makeWindow(caption);
-    m_grabs = std::make_unique<Grabs>(m_connection);
-    m_keySymbols = xcb_key_symbols_alloc(m_connection);
+}
 
-    // The layout of monitors, and every window that comes, goes or is
-    // restacked on the desktop: the saver's windows stay on top.
+// The layout of monitors, and every window that comes, goes or is
+// restacked on the desktop: the saver's windows stay on top.
+void X11Screen::watchDesktop()
+{
     if (m_randr) {
         xcb_randr_select_input(m_connection, m_screen->root,
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
@@ -317,8 +351,6 @@ void X11Screen::open(const std::string& caption, int width, int height, ScreenEv
     }
     const std::uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_connection, m_screen->root, XCB_CW_EVENT_MASK, &rootEvents);
-    xcb_flush(m_connection);
-    setCursorSink([this](bool visible) { setCursorHidden(!visible); });
 }
 
 // One saver a display: a second one, started while the first runs (or
@@ -566,11 +598,7 @@ bool X11Screen::enterFullScreen(const DisplayMode& wanted)
         mapWindow();
         return true;
     }
-    const RandrMode* mode = nullptr;
-    for (const RandrMode& listed : m_modes) {
-        if (listed.size.sameSize(wanted) && (!mode || listed.size.refreshRate == wanted.refreshRate))
-            mode = &listed;
-    }
+    const RandrMode* mode = listedMode(wanted);
     std::optional<ScreenConfig> current = readScreenConfig(m_connection, *m_screen);
     const CrtcConfig* crtc = current ? current->crtc(m_crtc) : nullptr;
     if (!mode || !crtc || crtc->mode == 0) {
@@ -578,36 +606,9 @@ bool X11Screen::enterFullScreen(const DisplayMode& wanted)
         return false;
     }
     if (crtc->mode != mode->id) {
-        // The guardian must hold the desktop's configuration before the
-        // first change; one that does not answer in time is left out.
-        // A saver told to end meanwhile changes nothing at all.
-        m_guardian.waitReady(1000, endSignalDescriptor());
-        haltIfEndSignalled();
-        if (!m_original) {
-            m_original = *current;
-            m_pointerBefore = pointerPosition();
-        }
-        const ScreenConfig target = withMode(*current, m_crtc, mode->id, static_cast<unsigned>(wanted.width),
-                                             static_cast<unsigned>(wanted.height));
-        // Recorded first, for when the saver and its guardian both die.
-        if (!m_record) {
-            m_record = std::make_unique<DesktopRecord>(m_display);
-            m_server = readServerIdentity(m_connection, *m_screen).value_or(randr::ServerIdentity {});
-        }
-        m_record->write({ m_server, *m_original, target });
-        m_changed = true;
-        std::string why;
-        const bool applied = applyPlan(m_connection, *m_screen, randr::planRestore(target, nullptr, *current), &why);
-        m_guardian.set();
-        current = readScreenConfig(m_connection, *m_screen);
-        m_set = current ? *current : target;
-        m_record->write({ m_server, *m_original, m_set });
-        // Only the monitor's mode decides: a screen that keeps its size
-        // (XWayland's, which cannot change it) still shows the mode.
-        if (!current || !modeTook(*current, m_crtc, mode->id)) {
-            reportCause("the mode " + size + (applied ? " did not take effect" : " cannot be set: " + why));
+        current = changeMode(*mode, wanted, *current);
+        if (!current)
             return false;
-        }
         crtc = current->crtc(m_crtc);
     }
     place(crtcArea(*crtc));
@@ -615,6 +616,58 @@ bool X11Screen::enterFullScreen(const DisplayMode& wanted)
     mapWindow();
     xcb_flush(m_connection);
     return true;
+}
+
+// The saver's monitor's mode of the wanted size, of its refresh rate if
+// there is one, as listed by modes().
+const RandrMode* X11Screen::listedMode(const DisplayMode& wanted) const
+{
+    const RandrMode* mode = nullptr;
+    for (const RandrMode& listed : m_modes) {
+        if (listed.size.sameSize(wanted) && (!mode || listed.size.refreshRate == wanted.refreshRate))
+            mode = &listed;
+    }
+    return mode;
+}
+
+// Sets the saver's monitor to the mode, the desktop's configuration
+// recorded first; the configuration then, or none (said why) if the mode
+// did not take.
+std::optional<ScreenConfig> X11Screen::changeMode(const RandrMode& mode, const DisplayMode& wanted,
+                                                  const ScreenConfig& current)
+{
+    const std::string size = std::to_string(wanted.width) + "x" + std::to_string(wanted.height);
+    // The guardian must hold the desktop's configuration before the first
+    // change; one that does not answer in time is left out. A saver told
+    // to end meanwhile changes nothing at all.
+    m_guardian.waitReady(1000, endSignalDescriptor());
+    haltIfEndSignalled();
+    if (!m_original) {
+        m_original = current;
+        m_pointerBefore = pointerPosition();
+    }
+    const ScreenConfig target = withMode(current, m_crtc, mode.id, static_cast<unsigned>(wanted.width),
+                                         static_cast<unsigned>(wanted.height));
+    // Recorded first, for when the saver and its guardian both die.
+    if (!m_record) {
+        m_record = std::make_unique<DesktopRecord>(m_display);
+        m_server = readServerIdentity(m_connection, *m_screen).value_or(randr::ServerIdentity {});
+    }
+    m_record->write({ m_server, *m_original, target });
+    m_changed = true;
+    std::string why;
+    const bool applied = applyPlan(m_connection, *m_screen, randr::planRestore(target, nullptr, current), &why);
+    m_guardian.set();
+    std::optional<ScreenConfig> now = readScreenConfig(m_connection, *m_screen);
+    m_set = now ? *now : target;
+    m_record->write({ m_server, *m_original, m_set });
+    // Only the monitor's mode decides: a screen that keeps its size
+    // (XWayland's, which cannot change it) still shows the mode.
+    if (!now || !modeTook(*now, m_crtc, mode.id)) {
+        reportCause("the mode " + size + (applied ? " did not take effect" : " cannot be set: " + why));
+        return std::nullopt;
+    }
+    return now;
 }
 
 SurfaceStatus X11Screen::makeSurfaces(int width, int height)
@@ -990,14 +1043,9 @@ void X11Screen::handle(const xcb_generic_event_t& event)
         return;
     }
     switch (type) {
-    case XCB_KEY_PRESS: {
-        const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
-        const VirtualKey virtualKey = m_keySymbols
-            ? virtualKeyFromKeySym(xcb_key_symbols_get_keysym(m_keySymbols, key.detail, 0))
-            : VK_UNKNOWN;
-        Application->dispatch([&] { m_events->screenKeyDown(virtualKey); });
+    case XCB_KEY_PRESS:
+        keyPressed(reinterpret_cast<const xcb_key_press_event_t&>(event));
         break;
-    }
     case XCB_MOTION_NOTIFY: {
         const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
         const DesktopPoint at = toSaverCoordinates({ motion.root_x, motion.root_y }, m_pointerOrigin);
@@ -1016,38 +1064,15 @@ void X11Screen::handle(const xcb_generic_event_t& event)
             m_frames->exposed(expose.x, expose.y, expose.width, expose.height);
         break;
     }
-    case XCB_UNMAP_NOTIFY: {
-        // Another client unmapped one of the saver's windows: it comes
-        // back, and the grabs, which went with the saver window, too.
-        const auto& unmap = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
-        if (unmap.event == unmap.window && isOurs(unmap.window) && m_coversUp && !m_boxOpen) {
-            xcb_map_window(m_connection, unmap.window);
-            if (unmap.window == m_window)
-                m_grabs->forget();
-            m_restack = true;
-        }
+    case XCB_UNMAP_NOTIFY:
+        unmapped(reinterpret_cast<const xcb_unmap_notify_event_t&>(event));
         break;
-    }
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (m_managed && configure.event == m_window && configure.window == m_window)
-            followManagedWindow(configure.width, configure.height);
-        if (m_coversUp)
-            m_restack = true;
+    case XCB_CONFIGURE_NOTIFY:
+        configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
         break;
-    }
-    case XCB_MAP_NOTIFY: {
-        // The state set before the map is read by a compositor that has
-        // seen the property change; one busy enough to see the map first
-        // writes its own state over it. The request that is always heard is
-        // the one to the root window once mapped.
-        const auto& map = reinterpret_cast<const xcb_map_notify_event_t&>(event);
-        if (m_managed && map.event == m_window && map.window == m_window)
-            askForFullScreen();
-        if (m_coversUp)
-            m_restack = true;
+    case XCB_MAP_NOTIFY:
+        mapped(reinterpret_cast<const xcb_map_notify_event_t&>(event));
         break;
-    }
     case XCB_CIRCULATE_NOTIFY:
     case XCB_REPARENT_NOTIFY:
         // Something on the desktop moved in the stacking order: the saver's
@@ -1063,6 +1088,46 @@ void X11Screen::handle(const xcb_generic_event_t& event)
     default:
         break;
     }
+}
+
+void X11Screen::keyPressed(const xcb_key_press_event_t& key)
+{
+    const VirtualKey virtualKey = m_keySymbols
+        ? virtualKeyFromKeySym(xcb_key_symbols_get_keysym(m_keySymbols, key.detail, 0))
+        : VK_UNKNOWN;
+    Application->dispatch([&] { m_events->screenKeyDown(virtualKey); });
+}
+
+// Another client unmapped one of the saver's windows: it comes back, and
+// the grabs, which went with the saver window, too.
+void X11Screen::unmapped(const xcb_unmap_notify_event_t& unmap)
+{
+    if (unmap.event == unmap.window && isOurs(unmap.window) && m_coversUp && !m_boxOpen) {
+        xcb_map_window(m_connection, unmap.window);
+        if (unmap.window == m_window)
+            m_grabs->forget();
+        m_restack = true;
+    }
+}
+
+void X11Screen::configured(const xcb_configure_notify_event_t& configure)
+{
+    if (m_managed && configure.event == m_window && configure.window == m_window)
+        followManagedWindow(configure.width, configure.height);
+    if (m_coversUp)
+        m_restack = true;
+}
+
+void X11Screen::mapped(const xcb_map_notify_event_t& map)
+{
+    // The state set before the map is read by a compositor that has seen
+    // the property change; one busy enough to see the map first writes its
+    // own state over it. The request that is always heard is the one to
+    // the root window once mapped.
+    if (m_managed && map.event == m_window && map.window == m_window)
+        askForFullScreen();
+    if (m_coversUp)
+        m_restack = true;
 }
 
 bool X11Screen::showError(const std::string& message)
