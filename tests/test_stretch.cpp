@@ -236,63 +236,6 @@ TEST(NearestStretch, RedoesOnlyWhatChangedAndSaysWhere)
     }
 }
 
-// Two buffers that take turns, as a swap chain's do: each is written only
-// with what it missed since its last turn, and is then the whole frame;
-// the area said for each frame covers every pixel that changed since the
-// frame before, the one the screen shows.
-TEST(NearestStretch, BuffersTakingTurnsGetWhatTheyMissed)
-{
-    const std::vector<std::uint32_t> palette = scrambledPalette();
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(describe(c));
-        const auto* through = c.palette ? &palette : nullptr;
-        const int pitch = c.width * c.bytes + 12;
-        std::vector<std::uint8_t> buffers[2] = { std::vector<std::uint8_t>(static_cast<std::size_t>(pitch * c.height), 0xAB),
-                                                 std::vector<std::uint8_t>(static_cast<std::size_t>(pitch * c.height), 0xAB) };
-        platform::StretchArea missed[2] = { { 0, 0, c.width, c.height }, { 0, 0, c.width, c.height } };
-        platform::NearestStretch stretcher;
-        platform::Surface16 source = numbered(c.sourceWidth, c.sourceHeight, 1);
-        platform::Surface16 before;
-        for (int frame = 0; frame < 6; ++frame) {
-            // A small patch that moves, a pixel that comes back to what it
-            // was two frames before, and a frame with no change at all.
-            if (frame > 0 && frame != 4) {
-                const int px = (frame * 7) % c.sourceWidth, py = (frame * 3) % c.sourceHeight;
-                source.setPixel(px, py, static_cast<std::uint16_t>(source.pixel(px, py) ^ 0x1234));
-                if (frame == 3)
-                    source.setPixel(1 % c.sourceWidth, 2 % c.sourceHeight, before.pixel(1 % c.sourceWidth, 2 % c.sourceHeight));
-                else
-                    source.setPixel(1 % c.sourceWidth, 2 % c.sourceHeight, static_cast<std::uint16_t>(frame * 999));
-            }
-            const platform::StretchArea changed = stretcher.changes(source, c.width, c.height, c.bytes, through);
-            if (frame == 0) {
-                EXPECT_EQ(changed.right - changed.left, c.width) << "the first frame is the whole screen";
-            }
-            if (frame == 4) {
-                EXPECT_TRUE(changed.empty()) << "nothing changed";
-            }
-            if (frame > 0) {
-                for (int y = 0; y < c.height; ++y)
-                    for (int x = 0; x < c.width; ++x) {
-                        const bool inside = x >= changed.left && x < changed.right && y >= changed.top && y < changed.bottom;
-                        if (!inside) {
-                            ASSERT_EQ(expected(source, c.width, c.height, x, y, through),
-                                      expected(before, c.width, c.height, x, y, through))
-                                << "frame " << frame << ": changed outside the area at " << x << "," << y;
-                        }
-                    }
-            }
-            for (platform::StretchArea& area : missed)
-                area = area.united(changed);
-            const int turn = frame % 2;
-            stretcher.copyArea(source, buffers[turn].data(), c.width, c.height, pitch, c.bytes, through, missed[turn]);
-            missed[turn] = {};
-            expectStretched(buffers[turn], source, c.width, c.height, pitch, c.bytes, through);
-            before = source;
-        }
-    }
-}
-
 } // namespace
 
 namespace {
@@ -306,7 +249,10 @@ bool insideAny(const std::vector<platform::StretchArea>& areas, int x, int y)
     return false;
 }
 
-// The same swap chain with what changed kept in tiles.
+// Buffers that take turns, as a swap chain's do: each is written only with
+// the tiles it missed since its last turn, and is then the whole frame; the
+// tiles said for each frame cover every pixel that changed since the frame
+// before, the one the screen shows.
 TEST(NearestStretch, BuffersTakingTurnsGetWhatTheyMissedInTiles)
 {
     const std::vector<std::uint32_t> palette = scrambledPalette();

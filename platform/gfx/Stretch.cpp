@@ -285,22 +285,6 @@ StretchArea NearestStretch::copyChanged(const Surface16& source, std::uint8_t* d
     return area;
 }
 
-StretchArea NearestStretch::changes(const Surface16& source, int width, int height, int bytesPerPixel,
-                                    const std::vector<std::uint32_t>* palette)
-{
-    if (source.empty() || width <= 0 || height <= 0)
-        return {};
-    prepare(source.width(), source.height(), width, height, bytesPerPixel, palette != nullptr);
-    // The destination pointer plays no part here: each destination keeps
-    // track of what it missed.
-    m_previousDest = nullptr;
-    if (!m_havePrevious) {
-        keep(source, 0, source.height());
-        return { 0, 0, width, height };
-    }
-    return changedArea(source, width);
-}
-
 StretchArea NearestStretch::copyArea(const Surface16& source, std::uint8_t* dest, int width, int height,
                                      int pitchBytes, int bytesPerPixel, const std::vector<std::uint32_t>* paletteTable,
                                      StretchArea area)

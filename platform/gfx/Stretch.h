@@ -70,28 +70,22 @@ public:
     void forget() { m_havePrevious = false; }
 
     // For destinations that take turns (the buffers of a swap chain), each
-    // of which missed the frames that went to the others: changes() keeps
-    // the source as the previous frame and says which part of the
-    // destination differs from the previous frame's, without writing
-    // anything (the whole destination the first time, after a change of
-    // size or palette, or after forget()); copyArea() writes a part of a
-    // destination from the source, widened to whole blocks, and returns
-    // the part written. A destination is up to date once every area said
-    // since it was last written has been written into it.
-    StretchArea changes(const Surface16& source, int width, int height, int bytesPerPixel,
-                        const std::vector<std::uint32_t>* palette = nullptr);
-    StretchArea copyArea(const Surface16& source, std::uint8_t* dest, int width, int height, int pitchBytes,
-                         int bytesPerPixel, const std::vector<std::uint32_t>* palette, StretchArea area);
-
-    // The same in tiles: which tiles of the source differ from the
-    // previous frame, everything in the same cases as changes(); then the
-    // destination under some tiles, as rectangles widened to whole blocks
-    // (the whole destination for everything), for copyArea() and the
-    // screen. Tile rows whose runs are alike come as one rectangle.
+    // of which missed the frames that went to the others: changedTiles()
+    // keeps the source as the previous frame and says which tiles of it
+    // differ from the previous frame's, without writing anything (every
+    // tile the first time, after a change of size or palette, or after
+    // forget()); areasOf() gives the destination under some tiles, as
+    // rectangles widened to whole blocks (the whole destination for
+    // everything), and copyArea() writes one such part of a destination
+    // from the source and returns the part written. A destination is up to
+    // date once every tile said since it was last written has been written
+    // into it. Tile rows whose runs are alike come as one rectangle.
     static constexpr int kTile = 8;
     StretchTiles changedTiles(const Surface16& source, int width, int height, int bytesPerPixel,
                               const std::vector<std::uint32_t>* palette = nullptr);
     std::vector<StretchArea> areasOf(const StretchTiles& tiles);
+    StretchArea copyArea(const Surface16& source, std::uint8_t* dest, int width, int height, int pitchBytes,
+                         int bytesPerPixel, const std::vector<std::uint32_t>* palette, StretchArea area);
 
 private:
     void prepare(int sourceWidth, int sourceHeight, int width, int height, int bytesPerPixel, bool palette);

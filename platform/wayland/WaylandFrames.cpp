@@ -52,7 +52,7 @@ bool Frames::make(int width, int height, int surfaceWidth, int surfaceHeight, st
             m_buffers.clear();
             return false;
         }
-        m_buffers.push_back({ std::move(buffer), { 0, 0, width, height } });
+        m_buffers.push_back({ std::move(buffer), StretchTiles::everything() });
     }
     preparePalette();
     m_stretch.forget();
@@ -101,7 +101,7 @@ Frames::Buffer* Frames::freeBuffer()
     std::unique_ptr<ShmBuffer> buffer = ShmBuffer::make(m_globals.shm, m_width, m_height, failure);
     if (!buffer)
         return nullptr;
-    m_buffers.push_back({ std::move(buffer), { 0, 0, m_width, m_height } });
+    m_buffers.push_back({ std::move(buffer), StretchTiles::everything() });
     return &m_buffers.back();
 }
 
@@ -112,26 +112,31 @@ bool Frames::present(wl_surface* surface, bool whole, const Surface16& frame)
 {
     if (!m_onItsWay.free())
         return false;
-    const StretchArea changed = m_stretch.changes(frame, m_width, m_height, 4, &m_palette);
+    const StretchTiles changed = m_stretch.changedTiles(frame, m_width, m_height, 4, &m_palette);
     for (Buffer& buffer : m_buffers)
-        buffer.stale = buffer.stale.united(changed);
-    m_unsent = whole ? StretchArea { 0, 0, m_width, m_height } : m_unsent.united(changed);
+        buffer.stale.unite(changed);
+    if (whole)
+        m_unsent = StretchTiles::everything();
+    else
+        m_unsent.unite(changed);
     if (m_unsent.empty())
         return false;
     Buffer* buffer = freeBuffer();
     if (!buffer)
         return false;
-    m_stretch.copyArea(frame, buffer->buffer->pixels(), m_width, m_height, buffer->buffer->pitch(), 4, &m_palette,
-                       buffer->stale);
-    buffer->stale = {};
-    const StretchArea damage = m_unsent;
-    m_unsent = {};
+    for (const StretchArea& area : m_stretch.areasOf(buffer->stale))
+        m_stretch.copyArea(frame, buffer->buffer->pixels(), m_width, m_height, buffer->buffer->pitch(), 4, &m_palette,
+                           area);
+    buffer->stale.clear();
+    const std::vector<StretchArea> damage = m_stretch.areasOf(m_unsent);
+    m_unsent.clear();
     wl_surface_attach(surface, buffer->buffer->buffer(), 0, 0);
-    if (m_globals.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
-        wl_surface_damage_buffer(surface, damage.left, damage.top, damage.right - damage.left,
-                                 damage.bottom - damage.top);
-    else
+    if (m_globals.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+        for (const StretchArea& area : damage)
+            wl_surface_damage_buffer(surface, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    } else {
         wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
+    }
     m_frameCallback = wl_surface_frame(surface);
     wl_callback_add_listener(m_frameCallback, &FrameListener, this);
     m_onItsWay.send();

@@ -60,7 +60,7 @@ private:
     // A frame buffer, and what it missed since it was last written.
     struct Buffer {
         std::unique_ptr<ShmBuffer> buffer;
-        StretchArea stale;
+        StretchTiles stale;
     };
 
     Buffer* freeBuffer();
@@ -77,7 +77,7 @@ private:
     // to the next, whichever buffer it went to.
     NearestStretch m_stretch;
     // What the compositor has not been told of yet.
-    StretchArea m_unsent;
+    StretchTiles m_unsent;
     // The frame committed last, until the compositor has shown it, and its
     // frame callback.
     FrameOnItsWay m_onItsWay;
