@@ -34,9 +34,6 @@ peak_rss() {
 xss_lock_selected() {
     [ -s "$E2E_TMP/xss-lock.err" ] && ! process_gone "$locker"
 }
-started_at_least() {
-    [ -f "$E2E_TMP/starts" ] && [ "$(wc -l <"$E2E_TMP/starts")" -ge "$1" ]
-}
 # Ends the saver that the given start ran with a key, and waits until it
 # has gone.
 end_start_with_key() {

@@ -26,26 +26,8 @@ export VANTALINE_IDLE=${VANTALINE_IDLE:-$build/vantaline-idle}
 install -m 0755 "$VANTALINE_IDLE" "$WL_BIN/vantaline-idle"
 IDLE=${IDLE:-2}
 
-# The saver the daemon starts: a stand-in beside it that notes when it
-# starts, then runs the saver.
-mv "$WL_BIN/vantaline" "$WL_BIN/vantaline-saver"
-cat >"$WL_BIN/vantaline" <<SAVER
-#!/bin/sh
-date +%s%N >>"$E2E_TMP/starts"
-exec "$WL_BIN/vantaline-saver" "\$@"
-SAVER
-chmod 0755 "$WL_BIN/vantaline"
-chmod 0777 "$E2E_TMP"
-
-started_at_least() {
-    [ -f "$E2E_TMP/starts" ] && [ "$(wc -l <"$E2E_TMP/starts")" -ge "$1" ]
-}
-saver_pid() {
-    pgrep -f "^$WL_BIN/vantaline-saver /S" | head -n 1
-}
-saver_up() {
-    [ -n "$(saver_pid)" ]
-}
+# The saver the daemon starts: a stand-in that notes when it starts.
+stand_in_timed_saver
 
 # Waits for saver number n, adds to late how late it started after the
 # idle time counted from the moment given (ns), in ms, and ends it.

@@ -11,26 +11,8 @@ source "$(dirname "$0")/../tests/e2e/idle_helpers.sh"
 export VANTALINE_IDLE=${VANTALINE_IDLE:-$build/vantaline-idle}
 install -m 0755 "$VANTALINE_IDLE" "$WL_BIN/vantaline-idle"
 
-# The saver each one starts: a stand-in beside the daemon that notes when
-# it starts, then runs the saver.
-mv "$WL_BIN/vantaline" "$WL_BIN/vantaline-saver"
-cat >"$WL_BIN/vantaline" <<SAVER
-#!/bin/sh
-date +%s%N >>"$E2E_TMP/starts"
-exec "$WL_BIN/vantaline-saver" "\$@"
-SAVER
-chmod 0755 "$WL_BIN/vantaline"
-chmod 0777 "$E2E_TMP"
-
-started_at_least() {
-    [ -f "$E2E_TMP/starts" ] && [ "$(wc -l <"$E2E_TMP/starts")" -ge "$1" ]
-}
-saver_pid() {
-    pgrep -f "^$WL_BIN/vantaline-saver /S" | head -n 1
-}
-saver_up() {
-    [ -n "$(saver_pid)" ]
-}
+# The saver the daemon starts: a stand-in that notes when it starts.
+stand_in_timed_saver
 
 # Five cycles of the launcher given: each from a key, to the saver's
 # start, which the next key ends. Prints the median lateness in ms.

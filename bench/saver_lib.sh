@@ -48,3 +48,28 @@ stop_process() {
     kill "$pid"
     wait_exit "$pid" 5 || fail "process $pid did not end on SIGTERM"
 }
+
+# For the idle daemons' benchmarks under a compositor (after wayland.sh):
+# puts a stand-in for the saver in the user's WL_BIN that notes in
+# $E2E_TMP/starts when it starts, then runs the saver; saver_pid and
+# saver_up then tell of the saver. started_at_least N tells whether a
+# stand-in (this one, or bench/idle_daemon.sh's) noted N starts.
+stand_in_timed_saver() {
+    mv "$WL_BIN/vantaline" "$WL_BIN/vantaline-saver"
+    cat >"$WL_BIN/vantaline" <<SAVER
+#!/bin/sh
+date +%s%N >>"$E2E_TMP/starts"
+exec "$WL_BIN/vantaline-saver" "\$@"
+SAVER
+    chmod 0755 "$WL_BIN/vantaline"
+    chmod 0777 "$E2E_TMP"
+}
+started_at_least() {
+    [ -f "$E2E_TMP/starts" ] && [ "$(wc -l <"$E2E_TMP/starts")" -ge "$1" ]
+}
+saver_pid() {
+    pgrep -f "^$WL_BIN/vantaline-saver /S" | head -n 1
+}
+saver_up() {
+    [ -n "$(saver_pid)" ]
+}
