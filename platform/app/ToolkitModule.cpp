@@ -34,6 +34,12 @@ DisplayChooser& displayChooser()
     return chooser;
 }
 
+std::string& chosen()
+{
+    static std::string platforms;
+    return platforms;
+}
+
 // The module, loaded at the first need and kept: its code runs until the
 // program ends. Throws Exception, naming the cause, if it cannot be loaded.
 void* loadedModule()
@@ -57,8 +63,13 @@ bool chooseDisplay(std::string& why)
     const std::optional<std::string> platforms = displayChooser()(why);
     if (!platforms)
         return false;
-    ::setenv("QT_QPA_PLATFORM", platforms->c_str(), 1);
+    chosen() = *platforms;
     return true;
+}
+
+const std::string& chosenDisplays()
+{
+    return chosen();
 }
 
 void setToolkitModule(std::string path)

@@ -22,8 +22,13 @@ using DisplayChooser = std::function<std::optional<std::string>(std::string& why
 void setDisplayChooser(DisplayChooser chooser);
 
 // Points the toolkit, about to start, at a display that answers: false,
-// with why, where none does.
+// with why, where none does. The toolkit takes what was chosen as it
+// starts (chosenDisplays).
 bool chooseDisplay(std::string& why);
+
+// What chooseDisplay chose, in the toolkit's own names; empty before, or
+// where no chooser is installed.
+const std::string& chosenDisplays();
 
 // Loads the module at path (an empty path: the installed one, found from
 // where the executable is) at its first use, instead of the installed one.

@@ -1,6 +1,7 @@
 #include "platform/qt/QtStart.h"
 
 #include "platform/app/Exception.h"
+#include "platform/app/ToolkitModule.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +45,10 @@ QApplication* startQt()
         requirePaintableScreen();
         return nullptr;
     }
+    // The platforms whose display lets the program in, as the program
+    // chose them before it loaded Qt.
+    if (const std::string& chosen = chosenDisplays(); !chosen.empty())
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(chosen));
     // Without a display Qt would abort the process with a core dump; report
     // it like any other failure instead.
     auto unset = [](const char* name) {
