@@ -70,10 +70,11 @@ expect_at_least() {
     echo "$what after $elapsed ms"
 }
 
-# Whether the daemon has its name on the test's bus: the sign that it
-# answers there.
+# The daemon answers on the bus: not only its own name taken (which comes
+# first, at its start) but its objects served and org.freedesktop.ScreenSaver
+# asked for, since it answers only from its loop, once that is done.
 daemon_on_bus() {
-    busctl --address="$DBUS_SESSION_BUS_ADDRESS" status org.vantaline.Idle >/dev/null 2>&1
+    "$(idle_binary)" --status >/dev/null 2>&1
 }
 wait_for_daemon_on_bus() {
     wait_until 10 daemon_on_bus || fail "the daemon did not come on the bus: $(daemon_errors)"
