@@ -67,10 +67,15 @@ int countNonZero(const std::uint16_t* pixels, std::size_t count)
 void BM_FrameOurs(benchmark::State& state)
 {
     const platform::Surface16 picture = ringSurface();
+    // As the saver draws: passing over the ring's hole and corners, with
+    // the key's reach worked out once (or, with the argument 0, without).
+    const platform::KeyReach reach = platform::keyReach(picture, 0.5, 0.5, 0);
+    const platform::KeyReach* passing = state.range(0) ? &reach : nullptr;
     platform::Surface16 surface(kSurfaceW, kSurfaceH);
     const auto frame = [&](std::uint8_t angle) {
         surface.fill(0);
-        platform::drawTurned(surface, picture, kCentreX, kCentreY, kBox, kBox, 0.5, 0.5, angle, 0);
+        platform::drawTurned(surface, picture, kCentreX, kCentreY, kBox, kBox, 0.5, 0.5, angle, 0,
+                             platform::ColourKeyMode::On, passing);
     };
     unsigned angle = 0;
     for (auto _ : state) {
@@ -82,7 +87,7 @@ void BM_FrameOurs(benchmark::State& state)
     frame(32);
     state.counters["drawn_px"] = countNonZero(surface.scanline(0), static_cast<std::size_t>(kSurfaceW) * kSurfaceH);
 }
-BENCHMARK(BM_FrameOurs);
+BENCHMARK(BM_FrameOurs)->Arg(1)->Arg(0);
 
 // The same frame with the caches emptied before it, as the saver meets it
 // after 60 ms asleep: 32 MB, more than the caches hold, is written over first,
@@ -90,6 +95,8 @@ BENCHMARK(BM_FrameOurs);
 void BM_FrameOursCold(benchmark::State& state)
 {
     const platform::Surface16 picture = ringSurface();
+    const platform::KeyReach reach = platform::keyReach(picture, 0.5, 0.5, 0);
+    const platform::KeyReach* passing = state.range(0) ? &reach : nullptr;
     platform::Surface16 surface(kSurfaceW, kSurfaceH);
     std::vector<std::uint8_t> evict(std::size_t{32} << 20);
     unsigned angle = 0;
@@ -100,13 +107,13 @@ void BM_FrameOursCold(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         surface.fill(0);
         platform::drawTurned(surface, picture, kCentreX, kCentreY, kBox, kBox, 0.5, 0.5,
-                             static_cast<std::uint8_t>(angle++), 0);
+                             static_cast<std::uint8_t>(angle++), 0, platform::ColourKeyMode::On, passing);
         benchmark::DoNotOptimize(surface.scanline(0));
         benchmark::ClobberMemory();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(BM_FrameOursCold)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_FrameOursCold)->Arg(1)->Arg(0)->UseManualTime()->Iterations(2000);
 
 void BM_FramePixman(benchmark::State& state)
 {

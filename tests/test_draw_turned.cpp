@@ -443,3 +443,106 @@ TEST(DrawTurned, SaverLayoutAtAnEighthTurnIsClippedToTheSurface)
     EXPECT_EQ(dest.view().pixel(130, 209), 0xFFFF);
     EXPECT_EQ(dest.view().pixel(0, 0), 0) << "the turned square's corner gap";
 }
+
+namespace {
+
+// A ring about (centreX, centreY) of a size x size source, black inside and
+// outside it, with every ring pixel a value of its own.
+Surface16 ringSource(int size, double centreX, double centreY, double inner, double outer)
+{
+    Surface16 s(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double r = std::hypot(x + 0.5 - centreX, y + 0.5 - centreY);
+            if (r >= inner && r <= outer)
+                s.setPixel(x, y, static_cast<std::uint16_t>(1 + (x * 131 + y * 7) % 65000));
+        }
+    return s;
+}
+
+} // namespace
+
+TEST(KeyReach, MeasuresFromThePivotToTheNearestAndFarthestDrawnPoints)
+{
+    struct Case {
+        const char* name;
+        int x, y; // the one pixel not of the key, in a 4x4 source
+        double pivotX, pivotY;
+        double inner, outer;
+    };
+    const Case cases[] = {
+        {"a corner pixel, centre pivot", 0, 0, 0.5, 0.5, std::hypot(1.0, 1.0), std::hypot(2.0, 2.0)},
+        {"the pixel under the pivot", 1, 2, 0.4, 0.6, 0.0, std::hypot(0.6, 0.6)},
+        {"a pixel level with the pivot", 3, 2, 0.5, 0.625, 1.0, std::hypot(2.0, 0.5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface16 source(4, 4);
+        source.setPixel(c.x, c.y, 0x1234);
+        const platform::KeyReach reach = platform::keyReach(source, c.pivotX, c.pivotY, 0);
+        EXPECT_FALSE(reach.allKey);
+        EXPECT_NEAR(reach.inner, c.inner, 1e-12);
+        EXPECT_NEAR(reach.outer, c.outer, 1e-12);
+    }
+    EXPECT_TRUE(platform::keyReach(Surface16(4, 4), 0.5, 0.5, 0).allKey);
+}
+
+// Passing over the key's reach is only a saving: at every angle, for
+// pictures with a hole, without one, off-centre pivots, boxes that shrink,
+// stretch or are clipped, the drawing is pixel for pixel the one made
+// without it.
+TEST(DrawTurned, PassingOverTheKeysReachDrawsTheSame)
+{
+    Surface16 noise(37, 23);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) % 10 == 0)
+                noise.setPixel(x, y, static_cast<std::uint16_t>(1 + (seed >> 8) % 60000));
+        }
+    Surface16 centreDot(9, 9);
+    centreDot.setPixel(4, 4, 0x7777);
+    Surface16 solid(12, 10);
+    solid.fill(0x4321);
+
+    struct Picture {
+        const char* name;
+        Surface16 source;
+        double pivotX, pivotY;
+    };
+    const Picture pictures[] = {
+        {"the saver's ring", ringSource(180, 90, 90, 70, 90), 0.5, 0.5},
+        {"a ring about an off-centre pivot", ringSource(64, 20, 40, 9, 15), 20.0 / 64, 40.0 / 64},
+        {"a ring with a hole off the pivot", ringSource(64, 32, 32, 10, 20), 0.3, 0.7},
+        {"scattered pixels", noise, 0.5, 0.5},
+        {"one pixel under the pivot", centreDot, 0.5, 0.5},
+        {"no pixel of the key", solid, 0.5, 0.5},
+        {"only the key", Surface16(8, 8), 0.5, 0.5},
+    };
+    struct Box {
+        int destW, destH, x, y, w, h;
+    };
+    const Box boxes[] = {
+        {260, 210, 130, 105, 200, 200}, // the saver's layout
+        {90, 80, 45, 40, 61, 47},       // shrunk, and not square
+        {300, 260, 150, 130, 250, 230}, // stretched past the surface
+        {40, 30, 5, 25, 90, 70},        // mostly off the surface
+    };
+    for (const Picture& picture : pictures) {
+        const platform::KeyReach reach = platform::keyReach(picture.source, picture.pivotX, picture.pivotY, 0);
+        for (const Box& box : boxes)
+            for (int angle = 0; angle < 256; ++angle) {
+                SCOPED_TRACE(std::string(picture.name) + ", box " + std::to_string(box.w) + "x"
+                             + std::to_string(box.h) + ", angle " + std::to_string(angle));
+                Surface16 plain(box.destW, box.destH);
+                plain.fill(kBackground);
+                Surface16 passing = plain;
+                drawTurned(plain, picture.source, box.x, box.y, box.w, box.h, picture.pivotX, picture.pivotY,
+                           static_cast<std::uint8_t>(angle), 0, ColourKeyMode::On);
+                drawTurned(passing, picture.source, box.x, box.y, box.w, box.h, picture.pivotX, picture.pivotY,
+                           static_cast<std::uint8_t>(angle), 0, ColourKeyMode::On, &reach);
+                ASSERT_EQ(passing, plain);
+            }
+    }
+}

@@ -25,6 +25,13 @@ void TPictureCollectionItem::build()
         throw Exception("Surface cannot be made");
     }
     m_surface = std::move(*picture);
+    m_reach.reset();
+}
+
+void TPictureCollectionItem::release()
+{
+    m_surface = Surface16();
+    m_reach.reset();
 }
 
 void TPictureCollectionItem::DrawRotate(Surface16& dest, int x, int y, int width, int height, int patternIndex,
@@ -33,8 +40,14 @@ void TPictureCollectionItem::DrawRotate(Surface16& dest, int x, int y, int width
     // The whole picture is its one pattern.
     if (m_surface.empty() || patternIndex != 0)
         return;
+    const KeyReach* reach = nullptr;
+    if (Transparent) {
+        if (!m_reach || m_reach->centerX != centerX || m_reach->centerY != centerY || m_reach->key != TransparentColor)
+            m_reach = Reach { centerX, centerY, TransparentColor, keyReach(m_surface, centerX, centerY, TransparentColor) };
+        reach = &m_reach->reach;
+    }
     drawTurned(dest, m_surface, x, y, width, height, centerX, centerY, angle, TransparentColor,
-               Transparent ? ColourKeyMode::On : ColourKeyMode::Off);
+               Transparent ? ColourKeyMode::On : ColourKeyMode::Off, reach);
 }
 
 TPictureCollectionItem& TPictureCollection::add()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gfx/DrawTurned.h"
 #include "platform/gfx/Surface.h"
 
 #include <cstddef>
@@ -38,11 +39,21 @@ public:
 private:
     friend class TDXImageList;
     void build();
-    void release() { m_surface = Surface16(); }
+    void release();
 
     const unsigned char* m_data = nullptr;
     std::size_t m_size = 0;
     Surface16 m_surface;
+
+    // The key's reach round the last pivot drawn about, worked out once
+    // for the frames that follow.
+    struct Reach {
+        double centerX = 0.0;
+        double centerY = 0.0;
+        std::uint16_t key = 0;
+        KeyReach reach;
+    };
+    mutable std::optional<Reach> m_reach;
 };
 
 class TPictureCollection {

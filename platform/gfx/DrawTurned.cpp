@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -149,7 +150,60 @@ void drawRun(std::uint16_t* out, const std::uint16_t* src, std::ptrdiff_t srcPit
 // finest fraction such scales produce.
 constexpr std::int64_t kStartNudge = 256;
 
+// What a key's reach is narrowed by before pixels are passed over, in
+// source pixels: far more than the rounding of the sums below, so a pixel
+// passed over is surely in the key's reach.
+constexpr double kReachSlack = 0.5;
+
+// The steps i (real numbers) at which the points (x0 + i dx, y0 + i dy)
+// lie within radius of the origin: false if none do.
+bool stepsWithin(double x0, double y0, double dx, double dy, double radius, double& first, double& last)
+{
+    const double a = dx * dx + dy * dy;
+    const double halfB = x0 * dx + y0 * dy;
+    const double c = x0 * x0 + y0 * y0 - radius * radius;
+    if (a == 0.0) {
+        first = -std::numeric_limits<double>::infinity();
+        last = std::numeric_limits<double>::infinity();
+        return c <= 0.0;
+    }
+    const double discriminant = halfB * halfB - a * c;
+    if (discriminant < 0.0)
+        return false;
+    const double root = std::sqrt(discriminant);
+    first = (-halfB - root) / a;
+    last = (-halfB + root) / a;
+    return true;
+}
+
 } // namespace
+
+KeyReach keyReach(const Surface16& source, double pivotX, double pivotY, std::uint16_t colourKey)
+{
+    KeyReach reach;
+    reach.inner = std::numeric_limits<double>::infinity();
+    const double centreX = source.width() * pivotX;
+    const double centreY = source.height() * pivotY;
+    for (int y = 0; y < source.height(); ++y) {
+        const std::uint16_t* row = source.scanline(y);
+        for (int x = 0; x < source.width(); ++x) {
+            if (row[x] == colourKey)
+                continue;
+            reach.allKey = false;
+            // The positions that fall in this pixel make up the square
+            // [x, x + 1) by [y, y + 1).
+            const double nearX = std::max({ x - centreX, centreX - (x + 1), 0.0 });
+            const double nearY = std::max({ y - centreY, centreY - (y + 1), 0.0 });
+            const double farX = std::max(std::abs(x - centreX), std::abs(x + 1 - centreX));
+            const double farY = std::max(std::abs(y - centreY), std::abs(y + 1 - centreY));
+            reach.inner = std::min(reach.inner, std::hypot(nearX, nearY));
+            reach.outer = std::max(reach.outer, std::hypot(farX, farY));
+        }
+    }
+    if (reach.allKey)
+        reach.inner = 0.0;
+    return reach;
+}
 
 std::uint16_t rgb565(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
@@ -211,9 +265,13 @@ TurnedBounds turnedBounds(int x, int y, int width, int height, double pivotX, do
 
 void drawTurned(Surface16& dest, const Surface16& source, int x, int y, int width, int height,
                 double pivotX, double pivotY, std::uint8_t angle, std::uint16_t colourKey,
-                ColourKeyMode keyMode)
+                ColourKeyMode keyMode, const KeyReach* reach)
 {
     if (width <= 0 || height <= 0 || source.empty() || dest.empty())
+        return;
+    if (keyMode != ColourKeyMode::On)
+        reach = nullptr;
+    if (reach && reach->allKey)
         return;
 
     const TurnedBounds bounds = turnedBounds(x, y, width, height, pivotX, pivotY, angle);
@@ -262,6 +320,39 @@ void drawTurned(Surface16& dest, const Surface16& source, int x, int y, int widt
     const std::ptrdiff_t srcPitch = source.pitch();
     const bool wide = srcW < 32768 && srcH < 32768 && srcPitch < 32768;
 
+    // Narrows a row's steps lo..hi to those inside the key's outer reach,
+    // and finds skipFrom..skipTo, those inside its inner reach; false if
+    // none is left. The positions are taken from the pivot, in source pixels.
+    const double centreX = srcW * pivotX;
+    const double centreY = srcH * pivotY;
+    const double stepX = rowStepX / 65536.0;
+    const double stepY = rowStepY / 65536.0;
+    const auto keyedSteps = [&](const KeyReach& keyed, std::int64_t startX, std::int64_t startY, std::int64_t& lo,
+                                std::int64_t& hi, std::int64_t& skipFrom, std::int64_t& skipTo) {
+        const double x0 = startX / 65536.0 - centreX;
+        const double y0 = startY / 65536.0 - centreY;
+        // Real bounds are kept within lo - 1..hi + 1 before they become
+        // whole steps.
+        const auto clamp = [&](double step) {
+            return std::clamp(step, static_cast<double>(lo - 1), static_cast<double>(hi + 1));
+        };
+        double first = 0.0;
+        double last = 0.0;
+        if (!stepsWithin(x0, y0, stepX, stepY, keyed.outer + kReachSlack, first, last))
+            return false;
+        lo = std::max(lo, static_cast<std::int64_t>(std::ceil(clamp(first))));
+        hi = std::min(hi, static_cast<std::int64_t>(std::floor(clamp(last))));
+        if (lo > hi)
+            return false;
+        const double hole = keyed.inner - kReachSlack;
+        if (hole > 0.0 && stepsWithin(x0, y0, stepX, stepY, hole, first, last)) {
+            // Only the steps strictly between the two.
+            skipFrom = static_cast<std::int64_t>(std::floor(clamp(first))) + 1;
+            skipTo = static_cast<std::int64_t>(std::ceil(clamp(last))) - 1;
+        }
+        return true;
+    };
+
     for (int row = top; row <= bottom; ++row, rowX += downStepX, rowY += downStepY) {
         std::int64_t lo = 0;
         std::int64_t hi = lastColumn;
@@ -269,13 +360,24 @@ void drawTurned(Surface16& dest, const Surface16& source, int x, int y, int widt
         narrowRun(rowY, rowStepY, limitY, lo, hi);
         if (lo > hi)
             continue;
-        std::uint16_t* out = dest.scanline(row) + left + lo;
-        const std::int64_t px = rowX + lo * rowStepX;
-        const std::int64_t py = rowY + lo * rowStepY;
-        if (keyMode == ColourKeyMode::On)
-            drawRun<true>(out, src, srcPitch, px, py, rowStepX, rowStepY, hi - lo + 1, colourKey, wide);
-        else
-            drawRun<false>(out, src, srcPitch, px, py, rowStepX, rowStepY, hi - lo + 1, colourKey, wide);
+        // Steps lo..hi of the row, of which skipFrom..skipTo are passed over.
+        std::int64_t skipFrom = hi + 1;
+        std::int64_t skipTo = hi;
+        if (reach && !keyedSteps(*reach, rowX, rowY, lo, hi, skipFrom, skipTo))
+            continue;
+        const auto draw = [&](std::int64_t from, std::int64_t to) {
+            if (from > to)
+                return;
+            std::uint16_t* out = dest.scanline(row) + left + from;
+            const std::int64_t px = rowX + from * rowStepX;
+            const std::int64_t py = rowY + from * rowStepY;
+            if (keyMode == ColourKeyMode::On)
+                drawRun<true>(out, src, srcPitch, px, py, rowStepX, rowStepY, to - from + 1, colourKey, wide);
+            else
+                drawRun<false>(out, src, srcPitch, px, py, rowStepX, rowStepY, to - from + 1, colourKey, wide);
+        };
+        draw(lo, std::min(hi, skipFrom - 1));
+        draw(std::max(lo, skipTo + 1), hi);
     }
 }
 

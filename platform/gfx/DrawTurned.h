@@ -25,6 +25,23 @@ Surface16 surfaceFromIndexed(const std::uint8_t* pixels, int width, int height, 
 
 enum class ColourKeyMode { Off, On };
 
+// How far the key colour reaches round a point of a source, in source
+// pixels: every position nearer the point than inner, or farther from it
+// than outer, falls in a pixel of the key colour (or off the source). A
+// ring-shaped picture is all key inside its hole and round its edge, so a
+// turned drawing about its centre can pass over both instead of reading
+// pixels that are never drawn.
+struct KeyReach {
+    double inner = 0.0;
+    double outer = 0.0;
+    // No pixel but the key's: nothing is ever drawn.
+    bool allKey = true;
+};
+
+// The reach of colourKey round the source point (width * pivotX,
+// height * pivotY).
+KeyReach keyReach(const Surface16& source, double pivotX, double pivotY, std::uint16_t colourKey);
+
 // The rectangle, in surface coordinates and before clipping, that bounds the
 // width x height box turned by angle about the surface point (x, y). Both
 // edges are inclusive.
@@ -47,8 +64,12 @@ TurnedBounds turnedBounds(int x, int y, int width, int height, double pivotX, do
 // whose rule truncates the box corners' offsets from the pivot: when
 // width * pivotX or height * pivotY is not whole, that can trim up to a
 // pixel from the box's edges at some angles.
+//
+// With the key on, reach (keyReach() of the same source, pivot and key)
+// lets it pass over the surface pixels whose source positions the key's
+// reach covers; the drawing is the same with it or without.
 void drawTurned(Surface16& dest, const Surface16& source, int x, int y, int width, int height,
                 double pivotX, double pivotY, std::uint8_t angle, std::uint16_t colourKey,
-                ColourKeyMode keyMode = ColourKeyMode::On);
+                ColourKeyMode keyMode = ColourKeyMode::On, const KeyReach* reach = nullptr);
 
 } // namespace platform
