@@ -43,7 +43,8 @@ void TPictureCollectionItem::DrawRotate(Surface16& dest, int x, int y, int width
     const KeyReach* reach = nullptr;
     if (Transparent) {
         if (!m_reach || m_reach->centerX != centerX || m_reach->centerY != centerY || m_reach->key != TransparentColor)
-            m_reach = Reach { centerX, centerY, TransparentColor, keyReach(m_surface, centerX, centerY, TransparentColor) };
+            m_reach
+                = Reach { centerX, centerY, TransparentColor, keyReach(m_surface, centerX, centerY, TransparentColor) };
         reach = &m_reach->reach;
     }
     drawTurned(dest, m_surface, x, y, width, height, centerX, centerY, angle, TransparentColor,
