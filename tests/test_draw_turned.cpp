@@ -1,6 +1,8 @@
+#include "platform/gfx/Bmp.h"
 #include "platform/gfx/DrawTurned.h"
 #include "platform/gfx/Palette.h"
 #include "platform/gfx/Surface.h"
+#include "saver/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -512,7 +514,8 @@ TEST(DrawTurned, PassingOverTheKeysReachDrawsTheSame)
         double pivotX, pivotY;
     };
     const Picture pictures[] = {
-        {"the saver's ring", ringSource(180, 90, 90, 70, 90), 0.5, 0.5},
+        {"the saver's picture", *platform::decodeBmp(saver::PictureBmp, saver::PictureBmpSize, nullptr), 0.5, 0.5},
+        {"a ring as wide as its source", ringSource(180, 90, 90, 70, 90), 0.5, 0.5},
         {"a ring about an off-centre pivot", ringSource(64, 20, 40, 9, 15), 20.0 / 64, 40.0 / 64},
         {"a ring with a hole off the pivot", ringSource(64, 32, 32, 10, 20), 0.3, 0.7},
         {"scattered pixels", noise, 0.5, 0.5},
