@@ -1,4 +1,5 @@
 #include "platform/wayland/Connection.h"
+#include "platform/wayland/RoundTrip.h"
 
 #include "platform/app/Application.h"
 #include "platform/app/EndSignals.h"
@@ -14,16 +15,6 @@
 #include <string>
 
 namespace platform::wayland {
-
-namespace {
-
-int millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-}
-
-} // namespace
 
 Connection::~Connection()
 {
@@ -89,31 +80,19 @@ void Connection::lose()
 
 bool Connection::waitFor(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto start = std::chrono::steady_clock::now();
-    while (!done() && !m_gone) {
-        // A saver told to end while it waits for the compositor ends now.
+    if (m_gone)
+        return done();
+    const Answer answer = waitUntil(
+        m_display, [&] { return done() || m_gone; }, timeoutMs,
+        [this] {
+            flush();
+            return !m_gone;
+        });
+    // A saver told to end while it waits for the compositor ends now.
+    if (answer == Answer::Ended)
         haltIfEndSignalled();
-        flush();
-        if (wl_display_prepare_read(m_display) != 0) {
-            if (wl_display_dispatch_pending(m_display) < 0)
-                lose();
-            continue;
-        }
-        const int left = timeoutMs - millisecondsSince(start);
-        if (left <= 0) {
-            wl_display_cancel_read(m_display);
-            break;
-        }
-        pollfd fds[2] = { { wl_display_get_fd(m_display), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
-        if (::poll(fds, fds[1].fd >= 0 ? 2 : 1, left) > 0 && fds[0].revents) {
-            if (wl_display_read_events(m_display) < 0)
-                lose();
-        } else {
-            wl_display_cancel_read(m_display);
-        }
-        if (!m_gone && wl_display_dispatch_pending(m_display) < 0)
-            lose();
-    }
+    if (wl_display_get_error(m_display))
+        lose();
     return done();
 }
 

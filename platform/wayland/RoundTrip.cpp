@@ -22,6 +22,38 @@ int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
+Answer waitUntil(wl_display* display, const std::function<bool()>& done, int timeoutMs,
+                 const std::function<bool()>& flush)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (endSignalWaiting())
+            return Answer::Ended;
+        if (!flush())
+            return Answer::None;
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                return Answer::None;
+            continue;
+        }
+        const int left = millisecondsLeft(deadline);
+        if (left == 0) {
+            wl_display_cancel_read(display);
+            return Answer::None;
+        }
+        pollfd watched[2] = { { wl_display_get_fd(display), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
+        if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, left) > 0 && watched[0].revents) {
+            if (wl_display_read_events(display) < 0)
+                return Answer::None;
+        } else {
+            wl_display_cancel_read(display);
+        }
+        if (wl_display_dispatch_pending(display) < 0)
+            return Answer::None;
+    }
+    return Answer::Given;
+}
+
 Answer roundTrip(wl_display* display, int timeoutMs)
 {
     static const wl_callback_listener DoneListener = {
@@ -30,37 +62,9 @@ Answer roundTrip(wl_display* display, int timeoutMs)
     bool done = false;
     wl_callback* sync = wl_display_sync(display);
     wl_callback_add_listener(sync, &DoneListener, &done);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    Answer answer = Answer::None;
-    while (!done) {
-        if (endSignalWaiting()) {
-            answer = Answer::Ended;
-            break;
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN)
-            break;
-        if (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0)
-                break;
-            continue;
-        }
-        const int left = millisecondsLeft(deadline);
-        if (left == 0) {
-            wl_display_cancel_read(display);
-            break;
-        }
-        pollfd watched[2] = { { wl_display_get_fd(display), POLLIN, 0 }, { endSignalDescriptor(), POLLIN, 0 } };
-        if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, left) > 0 && watched[0].revents) {
-            if (wl_display_read_events(display) < 0)
-                break;
-        } else {
-            wl_display_cancel_read(display);
-        }
-        if (wl_display_dispatch_pending(display) < 0)
-            break;
-    }
-    if (done)
-        answer = Answer::Given;
+    const Answer answer = waitUntil(
+        display, [&] { return done; }, timeoutMs,
+        [display] { return wl_display_flush(display) >= 0 || errno == EAGAIN; });
     wl_callback_destroy(sync);
     return answer;
 }

@@ -166,6 +166,23 @@ void printLog(const char* format, va_list arguments)
 
 void quietLog(const char*, va_list) { }
 
+// The compositor's socket, as libwayland finds it.
+std::string socketName()
+{
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    return named && *named ? named : "wayland-0";
+}
+
+// Without a compositor libwayland may say so on standard error; that is no
+// error here, only the sign to take another back-end.
+wl_display* connectQuietly()
+{
+    wl_log_set_handler_client(quietLog);
+    wl_display* display = wl_display_connect(nullptr);
+    wl_log_set_handler_client(printLog);
+    return display;
+}
+
 WaylandScreen::~WaylandScreen()
 {
     if (Application)
@@ -215,9 +232,8 @@ void WaylandScreen::open(const std::string& caption, int width, int height, Scre
 // at once, touching nothing.
 void WaylandScreen::claimDisplay()
 {
-    const char* named = std::getenv("WAYLAND_DISPLAY");
-    std::string socket = named && *named ? named : "wayland-0";
-    const std::string name = socket;
+    const std::string name = socketName();
+    std::string socket = name;
     std::replace(socket.begin(), socket.end(), '/', '_');
     claimForSaver(m_claim, "wayland." + socket, name);
 }
@@ -475,22 +491,15 @@ namespace wayland {
 
 std::unique_ptr<Screen> connectScreen(std::string* silent)
 {
-    // Without a compositor libwayland may say so on standard error; that is
-    // no error here, only the sign to take another back-end.
-    wl_log_set_handler_client(quietLog);
-    wl_display* display = wl_display_connect(nullptr);
-    wl_log_set_handler_client(printLog);
+    wl_display* display = connectQuietly();
     if (!display)
         return nullptr;
     const Answer answer = wayland::roundTrip(display, FirstAnswerMs);
     if (answer != Answer::Given) {
         wl_display_disconnect(display);
         haltIfEndSignalled();
-        if (silent) {
-            const char* named = std::getenv("WAYLAND_DISPLAY");
-            *silent = std::string("the Wayland compositor (") + (named && *named ? named : "wayland-0")
-                + ") does not answer";
-        }
+        if (silent)
+            *silent = "the Wayland compositor (" + socketName() + ") does not answer";
         return nullptr;
     }
     return std::make_unique<WaylandScreen>(display);
@@ -498,19 +507,15 @@ std::unique_ptr<Screen> connectScreen(std::string* silent)
 
 bool compositorAnswers(std::string* why)
 {
-    const char* named = std::getenv("WAYLAND_DISPLAY");
-    const std::string name = named && *named ? named : "wayland-0";
-    wl_log_set_handler_client(quietLog);
-    wl_display* display = wl_display_connect(nullptr);
-    wl_log_set_handler_client(printLog);
+    wl_display* display = connectQuietly();
     if (!display) {
-        *why = "no Wayland compositor is there (" + name + ")";
+        *why = "no Wayland compositor is there (" + socketName() + ")";
         return false;
     }
     const bool answered = wayland::roundTrip(display, FirstAnswerMs) == Answer::Given;
     wl_display_disconnect(display);
     if (!answered)
-        *why = "the Wayland compositor (" + name + ") does not answer";
+        *why = "the Wayland compositor (" + socketName() + ") does not answer";
     return answered;
 }
 
