@@ -27,9 +27,6 @@ const char* const propertiesChangedMatch = "type='signal',sender='org.freedeskto
                                            "path='/org/freedesktop/login1',"
                                            "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
                                            "arg0='org.freedesktop.login1.Manager'";
-const char* const ownerChangedMatch = "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                                      "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                                      "arg0='org.freedesktop.login1'";
 
 class SdLogindInhibits final : public LogindInhibits {
 public:
@@ -46,11 +43,11 @@ public:
         // A system bus that refuses the matches leaves the daemon as it
         // would be without logind: nothing to follow, nothing to say.
         if (sd_bus_add_match(m_bus, nullptr, propertiesChangedMatch, propertiesChanged, this) < 0
-            || sd_bus_add_match(m_bus, nullptr, ownerChangedMatch, ownerChanged, this) < 0)
+            || sd_bus_add_match(m_bus, nullptr, ownerChangedMatch(logindName).c_str(), ownerChanged, this) < 0)
             return;
         // Asked after the matches, so that a logind that starts meanwhile
         // is not missed.
-        if (hasOwner())
+        if (hasOwner(m_bus, logindName))
             read();
     }
 
@@ -68,17 +65,6 @@ public:
     }
 
 private:
-    bool hasOwner()
-    {
-        sd_bus_message* reply = nullptr;
-        int has = 0;
-        if (sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               "NameHasOwner", nullptr, &reply, "s", logindName)
-            >= 0)
-            sd_bus_message_read(reply, "b", &has);
-        sd_bus_message_unref(reply);
-        return has != 0;
-    }
 
     // Reads BlockInhibited anew; a logind that does not answer holds
     // nothing.
@@ -180,17 +166,8 @@ private:
 
 std::unique_ptr<LogindInhibits> LogindInhibits::connect()
 {
-    sd_bus* bus = nullptr;
-    if (sd_bus_open_system(&bus) < 0)
-        return nullptr;
-    // As on the session bus, a bus that is not there shows only once the
-    // connection waits for its name.
-    const char* unique = nullptr;
-    if (sd_bus_get_unique_name(bus, &unique) < 0) {
-        sd_bus_unref(bus);
-        return nullptr;
-    }
-    return std::make_unique<SdLogindInhibits>(bus);
+    sd_bus* bus = openBus(sd_bus_open_system);
+    return bus ? std::make_unique<SdLogindInhibits>(bus) : nullptr;
 }
 
 } // namespace platform::dbus

@@ -30,4 +30,38 @@ bool processAll(sd_bus* bus)
     return processed >= 0;
 }
 
+sd_bus* openBus(int (*open)(sd_bus**))
+{
+    sd_bus* bus = nullptr;
+    if (open(&bus) < 0)
+        return nullptr;
+    // Opening only starts the connection; a bus that is not there shows
+    // once the connection waits for its name on it.
+    const char* unique = nullptr;
+    if (sd_bus_get_unique_name(bus, &unique) < 0) {
+        sd_bus_unref(bus);
+        return nullptr;
+    }
+    return bus;
+}
+
+bool hasOwner(sd_bus* bus, const char* name)
+{
+    sd_bus_message* reply = nullptr;
+    int has = 0;
+    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", nullptr, &reply, "s", name)
+        >= 0)
+        sd_bus_message_read(reply, "b", &has);
+    sd_bus_message_unref(reply);
+    return has != 0;
+}
+
+std::string ownerChangedMatch(const char* name)
+{
+    return std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                       "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='")
+        + name + "'";
+}
+
 } // namespace platform::dbus

@@ -3,6 +3,7 @@
 #include "idle/IdleCycle.h"
 
 #include <optional>
+#include <string>
 
 struct sd_bus;
 
@@ -15,5 +16,12 @@ namespace platform::dbus {
 short pollEvents(sd_bus* bus);
 std::optional<idle::TimePoint> processDeadline(sd_bus* bus);
 bool processAll(sd_bus* bus);
+
+// What both connections do alike: a bus opened with open (sd_bus_open_user
+// or sd_bus_open_system) and there, or null; whether a name has an owner
+// on the bus; and the match for the changes of a name's owner.
+sd_bus* openBus(int (*open)(sd_bus**));
+bool hasOwner(sd_bus* bus, const char* name);
+std::string ownerChangedMatch(const char* name);
 
 } // namespace platform::dbus

@@ -68,11 +68,9 @@ public:
                     desktopChanged, &m_desktopWatches[i]));
             // A service that dies or leaves takes its inhibits with it; one
             // that comes (again) is asked what it holds.
-            const std::string owner = std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                                                  "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='")
-                + desktop.name + "'";
-            add(sd_bus_add_match(m_bus, nullptr, owner.c_str(), desktopOwnerChanged, &m_desktopWatches[i]));
-            if (hasOwner(desktop.name))
+            add(sd_bus_add_match(m_bus, nullptr, ownerChangedMatch(desktop.name).c_str(), desktopOwnerChanged,
+                                 &m_desktopWatches[i]));
+            if (hasOwner(m_bus, desktop.name))
                 askDesktop(desktop);
         }
     }
@@ -109,16 +107,6 @@ private:
         const DesktopInhibits* desktop = nullptr;
     };
 
-    bool hasOwner(const char* name)
-    {
-        sd_bus_message* reply = nullptr;
-        int has = 0;
-        if (sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "NameHasOwner", nullptr, &reply, "s", name) >= 0)
-            sd_bus_message_read(reply, "b", &has);
-        sd_bus_message_unref(reply);
-        return has != 0;
-    }
 
     void askDesktop(const DesktopInhibits& desktop)
     {
@@ -291,17 +279,8 @@ const sd_bus_vtable SdBus::daemonVtable[] = {
 
 std::unique_ptr<SessionBus> SessionBus::connect()
 {
-    sd_bus* bus = nullptr;
-    if (sd_bus_open_user(&bus) < 0)
-        return nullptr;
-    // Opening only starts the connection; a bus that is not there shows
-    // once the daemon waits for its name on it.
-    const char* unique = nullptr;
-    if (sd_bus_get_unique_name(bus, &unique) < 0) {
-        sd_bus_unref(bus);
-        return nullptr;
-    }
-    return std::make_unique<SdBus>(bus);
+    sd_bus* bus = openBus(sd_bus_open_user);
+    return bus ? std::make_unique<SdBus>(bus) : nullptr;
 }
 
 int askDaemon(std::string_view method)
