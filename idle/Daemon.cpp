@@ -144,10 +144,10 @@ void Daemon::saverEnded(const SaverEnd& end)
 void Daemon::inhibitsChanged()
 {
     const bool held = m_inhibits.held();
+    const bool was = m_cycle.inhibited();
     carryOut(m_cycle.setInhibited(held, Clock::now()));
-    if (m_held && !held)
+    if (was && !held)
         countAnew();
-    m_held = held;
 }
 
 bool Daemon::takeSourceEvents()

@@ -56,8 +56,6 @@ private:
     IdleCycle m_cycle;
     Inhibits m_inhibits;
     std::optional<TimePoint> m_wakeAt;
-    // Whether an inhibit was held at the last change of the inhibits.
-    bool m_held = false;
     TimePoint m_saverSince {};
 };
 

@@ -44,6 +44,8 @@ public:
 
     State state() const;
     std::chrono::seconds timeout() const { return m_timeout; }
+    // Whether an inhibit was held at the last change of the inhibits.
+    bool inhibited() const { return m_inhibited; }
 
     // The source says the desktop has been idle for idleFor, up to now.
     Decision idleBegan(TimePoint now, std::chrono::seconds idleFor);
