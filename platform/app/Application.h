@@ -151,6 +151,11 @@ public:
     void addWatched(WatchedDescriptor* watched);
     void removeWatched(WatchedDescriptor* watched);
 
+    // What an end signal does: closes the main window as a close request
+    // would, or ends the loop where there is none. A toolkit with a loop of
+    // its own, which watches the end signals itself, calls it too.
+    void closeMainForm();
+
     // Destroys the windows, last created first. Runs at the end of the
     // program; the destructor calls it too.
     void destroyForms();
@@ -162,7 +167,6 @@ private:
     std::optional<int> runIdle();
     EventSource* eventSource() const;
     void waitWatched(std::optional<int> timeoutMs);
-    void closeMainForm();
 
     std::vector<std::unique_ptr<TForm>> m_forms;
     std::vector<IdleClient*> m_idleClients;

@@ -5,11 +5,6 @@
 #include "platform/app/ModulePath.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
-#include <memory>
 
 #ifndef VANTALINE_DIALOG_MODULE_NAME
 #define VANTALINE_DIALOG_MODULE_NAME "vantaline-dialog.so"
@@ -58,12 +53,16 @@ void* loadedModule()
 
 bool chooseDisplay(std::string& why)
 {
-    if (!displayChooser())
+    // The toolkit starts once, on the first choice: asking again would only
+    // reach for the displays again.
+    static bool made = false;
+    if (made || !displayChooser())
         return true;
     const std::optional<std::string> platforms = displayChooser()(why);
     if (!platforms)
         return false;
     chosen() = *platforms;
+    made = true;
     return true;
 }
 
@@ -97,15 +96,10 @@ void setDisplayChooser(DisplayChooser chooser)
 
 ErrorBoxEnd showErrorBox(const std::string& message, int interruptFd)
 {
-    static bool displayChosen = false;
-    if (!displayChosen) {
-        std::string why;
-        if (!chooseDisplay(why)) {
-            if (!why.empty())
-                reportCause("the error box cannot be shown: " + why);
-            return ErrorBoxEnd::Unavailable;
-        }
-        displayChosen = true;
+    if (std::string why; !chooseDisplay(why)) {
+        if (!why.empty())
+            reportCause("the error box cannot be shown: " + why);
+        return ErrorBoxEnd::Unavailable;
     }
     VantalineErrorBoxFunction show = nullptr;
     try {

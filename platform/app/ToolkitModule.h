@@ -6,24 +6,24 @@
 
 namespace platform {
 
-// The toolkit (Qt 6) lives in a module of its own, vantaline-dialog.so,
+// The toolkit lives in a module of its own, vantaline-dialog.so,
 // loaded only when the program first shows a dialog or an error box: a run
 // that shows neither (the saver) never loads the toolkit, nor maps a byte
 // of it. This is its loader, which the dialog's form (controls/) and every
 // back-end's error box go through.
 
-// Where the toolkit is to show its windows: the names of Qt's platforms
-// whose display lets the program in, best first, as QT_QPA_PLATFORM takes
-// them ("wayland;xcb"); nothing, with why, where none does. The
-// executable, which knows the windowing systems, installs it. Qt itself
-// would abort the whole process on a display it cannot reach; asked first,
-// the program reports it like any other failure.
+// Where the toolkit is to show its windows: the toolkit's names for the
+// windowing systems whose display lets the program in, best first, in the
+// list form the toolkit takes; nothing, with why, where none does. The
+// executable, which knows the windowing systems, installs it. The toolkit
+// itself would abort the whole process on a display it cannot reach;
+// asked first, the program reports it like any other failure.
 using DisplayChooser = std::function<std::optional<std::string>(std::string& why)>;
 void setDisplayChooser(DisplayChooser chooser);
 
 // Points the toolkit, about to start, at a display that answers: false,
 // with why, where none does. The toolkit takes what was chosen as it
-// starts (chosenDisplays).
+// starts (chosenDisplays); once a display is chosen, later calls keep it.
 bool chooseDisplay(std::string& why);
 
 // What chooseDisplay chose, in the toolkit's own names; empty before, or

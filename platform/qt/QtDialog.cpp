@@ -105,10 +105,7 @@ private:
     {
         if (!Application)
             return;
-        Application->dispatch([] {
-            if (TForm* main = Application->MainForm())
-                main->Close();
-        });
+        Application->closeMainForm();
         // An error box runs a loop of its own, which only its end returns
         // from; the program must not wait for the user to dismiss it.
         if (Application->Terminated()) {
