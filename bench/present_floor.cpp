@@ -67,9 +67,9 @@ int main(int argc, char** argv)
             giveUp(why);
         // The frames hear of their presents apart, at the next tick; the
         // waits are timed from this program's own notices, taken at once.
+        const xcb_present_event_t watch = frames ? xcb_generate_id(connection) : 0;
         if (frames)
-            xcb_present_select_input(connection, xcb_generate_id(connection), window,
-                                     XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+            xcb_present_select_input(connection, watch, window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
 
         platform::Surface16 surface(kSurfaceWidth, kSurfaceHeight);
         Clock::time_point sent {};
@@ -87,12 +87,15 @@ int main(int argc, char** argv)
             pollfd socket { xcb_get_file_descriptor(connection), POLLIN, 0 };
             ::poll(&socket, 1, static_cast<int>(left));
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                // The frames take theirs too: where they have no connection
+                // of their own, their notices come on this one.
                 const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(*event);
-                if ((event->response_type & 0x7F) == XCB_GE_GENERIC && generic.extension == extensions.presentOpcode
-                    && generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY)
+                const auto& complete = reinterpret_cast<const xcb_present_complete_notify_event_t&>(*event);
+                if (frames && (event->response_type & 0x7F) == XCB_GE_GENERIC
+                    && generic.extension == extensions.presentOpcode
+                    && generic.event_type == XCB_PRESENT_COMPLETE_NOTIFY && complete.event == watch)
                     waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-                else
-                    sender.handle(*event);
+                sender.handle(*event);
                 std::free(event);
             }
             if (sender.way() != platform::x11::Frames::Way::Present)

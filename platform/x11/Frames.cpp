@@ -443,6 +443,12 @@ void Frames::fallBackToPut()
     m_extensions.present = false;
     m_extensions.shmFd = false;
     remake();
+    // Puts bring no notices: the frames' own connection would only be
+    // read in vain at every tick.
+    if (m_notices) {
+        xcb_disconnect(m_notices);
+        m_notices = nullptr;
+    }
 }
 
 // Reads, without waiting, what the frames' own connection brought since

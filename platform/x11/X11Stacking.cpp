@@ -93,7 +93,7 @@ void X11Screen::restackNow()
     // KWin's compositor, though, paints in the stacking order, and shows a
     // window mapped anew only some frames later: long enough, on a busy
     // machine, for what came over the cover to show meanwhile.
-    const bool remap = compositorRuns() && !compositorPaintsInStackingOrder();
+    const bool remap = !m_covers.empty() && compositorRuns() && !compositorPaintsInStackingOrder();
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     for (const Cover& cover : m_covers) {
         xcb_configure_window(m_connection, cover.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
