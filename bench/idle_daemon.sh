@@ -16,12 +16,7 @@ export VANTALINE_IDLE=${VANTALINE_IDLE:-$build/vantaline-idle}
 mkdir "$E2E_TMP/bin"
 cp "$VANTALINE_IDLE" "$E2E_TMP/bin/vantaline-idle"
 cp "$(dirname "$VANTALINE_IDLE")/vantaline-idle-x11.so" "$E2E_TMP/bin/"
-cat >"$E2E_TMP/bin/vantaline" <<SAVER
-#!/bin/sh
-date +%s%N >>"$E2E_TMP/starts"
-exec "$VANTALINE" "\$@"
-SAVER
-chmod +x "$E2E_TMP/bin/vantaline"
+stand_in_timed_saver "$E2E_TMP/bin" "$VANTALINE"
 VANTALINE_IDLE=$E2E_TMP/bin/vantaline-idle
 
 switches() {

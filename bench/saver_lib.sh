@@ -49,19 +49,24 @@ stop_process() {
     wait_exit "$pid" 5 || fail "process $pid did not end on SIGTERM"
 }
 
-# For the idle daemons' benchmarks under a compositor (after wayland.sh):
-# puts a stand-in for the saver in the user's WL_BIN that notes in
-# $E2E_TMP/starts when it starts, then runs the saver; saver_pid and
-# saver_up then tell of the saver. started_at_least N tells whether a
-# stand-in (this one, or bench/idle_daemon.sh's) noted N starts.
+# For the idle daemons' benchmarks: puts a stand-in for the saver in the
+# folder FOLDER (the user's WL_BIN under a compositor, after wayland.sh)
+# that notes in $E2E_TMP/starts when it starts, then runs SAVER (by default
+# the saver that was there); saver_pid and saver_up then tell of the saver,
+# and started_at_least N tells whether the stand-in noted N starts.
 stand_in_timed_saver() {
-    mv "$WL_BIN/vantaline" "$WL_BIN/vantaline-saver"
-    cat >"$WL_BIN/vantaline" <<SAVER
+    local folder=${1:-$WL_BIN} saver=${2:-}
+    if [ -z "$saver" ]; then
+        saver=$folder/vantaline-saver
+        mv "$folder/vantaline" "$saver"
+    fi
+    cat >"$folder/vantaline" <<SAVER
 #!/bin/sh
 date +%s%N >>"$E2E_TMP/starts"
-exec "$WL_BIN/vantaline-saver" "\$@"
+exec "$saver" "\$@"
 SAVER
-    chmod 0755 "$WL_BIN/vantaline"
+    chmod 0755 "$folder/vantaline"
+    # The compositor's user runs it, and writes the times here.
     chmod 0777 "$E2E_TMP"
 }
 started_at_least() {

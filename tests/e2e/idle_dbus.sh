@@ -28,14 +28,6 @@ start_inhibitor() {
     [[ $COOKIE =~ ^[1-9][0-9]*$ ]] || fail "Inhibit answered: $(cat "$E2E_TMP/inhibitor.out")"
 }
 
-# Nothing can show that a saver will never come: three idle times pass
-# without one.
-expect_no_saver_for_3s() {
-    if wait_until 3 daemon_saver_running; then
-        fail "the saver started: $*"
-    fi
-}
-
 killed_inhibitor_releases_its_inhibit_at() {
     local path=$1 killed
     start_daemon --timeout 1
@@ -209,7 +201,7 @@ status_shows() {
 }
 
 # A desktop service that dies holding an inhibit releases it: the saver
-# comes a whole idle time later. One that comes back holding one is asked.
+# comes a whole idle time later.
 desktop_service_death_releases_its_inhibit() {
     local desktop=$1 service=$2 killed
     start_daemon_beside_held_standin "$desktop"

@@ -57,6 +57,14 @@ wait_for_daemon_saver() {
     wait_for_frames 0
 }
 
+# Nothing can show that a saver will never come: three idle times (of 1 s)
+# pass without one.
+expect_no_saver_for_3s() {
+    if wait_until 3 daemon_saver_running; then
+        fail "the saver started: $*"
+    fi
+}
+
 # Nanoseconds on the clock that date gives.
 now_ns() {
     date +%s%N

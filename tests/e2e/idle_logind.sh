@@ -44,12 +44,6 @@ logind_says() {
     wait_until 5 logind_said "$word" "$times" || fail "the stand-in did not say $word: $(cat "$E2E_TMP/logind.out")"
 }
 
-expect_no_saver_for_3s() {
-    if wait_until 3 daemon_saver_running; then
-        fail "the saver started: $*"
-    fi
-}
-
 logind_status_line() {
     grep -E "^  logind \(org\.freedesktop\.login1\): " <<<"$(daemon_status)" || :
 }
@@ -140,8 +134,9 @@ case_a_system_bus_that_goes_takes_loginds_inhibit_with_it() {
 }
 
 case_without_a_system_bus_the_daemon_runs_and_says_nothing_of_it() {
-    # run_case names a system bus where none listens.
-    [[ $DBUS_SYSTEM_BUS_ADDRESS == unix:path=$E2E_TMP/* ]] || fail "the system bus is not the case's own: $DBUS_SYSTEM_BUS_ADDRESS"
+    # run_case names a system bus of the case's own, where none listens.
+    [ -n "${DBUS_SYSTEM_BUS_ADDRESS:-}" ] && [ ! -S "${DBUS_SYSTEM_BUS_ADDRESS#unix:path=}" ] ||
+        fail "the case has a system bus: ${DBUS_SYSTEM_BUS_ADDRESS:-the default one}"
     start_daemon --timeout 1
     wait_for_daemon_on_bus
     wait_for_daemon_saver 10
