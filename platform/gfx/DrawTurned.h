@@ -28,9 +28,8 @@ enum class ColourKeyMode { Off, On };
 // How far the key colour reaches round a point of a source, in source
 // pixels: every position nearer the point than inner, or farther from it
 // than outer, falls in a pixel of the key colour (or off the source). A
-// ring-shaped picture is all key inside its hole and round its edge, so a
-// turned drawing about its centre can pass over both instead of reading
-// pixels that are never drawn.
+// picture keyed round its pivot and towards its corners can then be turned
+// without reading the pixels that are never drawn.
 struct KeyReach {
     double inner = 0.0;
     double outer = 0.0;

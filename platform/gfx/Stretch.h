@@ -19,8 +19,8 @@ struct StretchArea {
 // Which tiles of a source frame changed, one bit a tile of
 // NearestStretch::kTile pixels square, or everything. The changes of
 // several frames unite as cheaply as their bounding rectangles do, and
-// unlike those leave out what changed in none of them: the inside of a
-// ring that turns, say.
+// unlike those leave out what changed in none of them: the still middle of
+// a picture that turns, say.
 class StretchTiles {
 public:
     static StretchTiles everything();

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-// What the guardian knows of a screen's RandR configuration, without Xlib's
-// types, and the decision of what to put back after the saver died.
+// A screen's RandR configuration as plain data, without XCB's types, and
+// the decision of what to put back after the saver died.
 namespace randr {
 
 // RandR identifiers (XIDs); 0 is None.
