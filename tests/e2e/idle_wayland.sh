@@ -28,7 +28,7 @@ wait_for_wl_daemon_saver() {
 case_on_sway_the_saver_starts_after_the_idle_time_and_again_after_a_key() {
     local began ended first
     start_sway
-    store_speed 64
+    store_speed 6
     began=$(now_ns)
     start_wl_daemon --timeout 2
     wait_for_wl_daemon_saver 10

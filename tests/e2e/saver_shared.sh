@@ -153,7 +153,7 @@ case_wayland_the_end_signals_end_it() { the_end_signals_end_it wayland; }
 buttons_and_the_wheel_do_not_end_it() {
     local on=$1
     "${on}_start_server"
-    store_speed 64
+    store_speed 6
     "${on}_rest_pointer"
     "${on}_start_saver"
     "${on}_pointer_to" 0 0
@@ -172,7 +172,7 @@ case_wayland_buttons_and_the_wheel_do_not_end_it() { buttons_and_the_wheel_do_no
 moves_of_30_pixels_keep_it_running() {
     local on=$1 move
     "${on}_start_server"
-    store_speed 64
+    store_speed 6
     "${on}_rest_pointer"
     "${on}_start_saver"
     # The saver sees the moves in their order: once it has seen the last,
@@ -189,7 +189,7 @@ moves_of_30_pixels_keep_it_running() {
 a_move_of_31_pixels_ends_it() {
     local on=$1 move
     "${on}_start_server"
-    store_speed 64
+    store_speed 6
     for move in "31 0" "0 31" "0 -31"; do
         "${on}_rest_pointer"
         "${on}_start_saver"

@@ -53,7 +53,7 @@ end_with_key() {
 # itself, each ends by a key, and swayidle starts the next.
 case_ten_runs() {
     start_sway
-    store_speed 64
+    store_speed 6
     # The native window: the program's own dialog.
     spawn_as_user "$E2E_TMP/window.log" vantaline
     dialog=$SPAWNED
@@ -84,7 +84,7 @@ case_later_timeout() {
     local idle=2
     start_sway
     make_locker
-    store_speed 64
+    store_speed 6
     spawn_as_user "$E2E_TMP/swayidle.log" swayidle timeout "$idle" "$WL_BIN/locker" \
         timeout $((idle * 2)) "date +%s.%N >>$E2E_TMP/later"
     began=$(date +%s.%N)
@@ -107,7 +107,7 @@ case_a_bound_key_ends_the_saver_and_the_chain_goes_on() {
     WL_SWAY_CONFIG="bindsym Mod4+1 workspace number 1
 bindsym Mod4+2 workspace number 2" start_sway
     make_locker
-    store_speed 64
+    store_speed 6
     as_user swaymsg exec "swayidle -w timeout 2 $WL_BIN/locker" >/dev/null
     wait_for_start_number 1
     end_with_key 1 as_user wtype -M logo -k 2 -m logo

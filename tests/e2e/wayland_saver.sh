@@ -36,8 +36,8 @@ case_native_without_gl() {
 # quarter-turn orientations of the upright picture, and the upright one
 # among them. The pictures are told apart by every pixel, so sway's cursor
 # must be gone from them (see cursor_gone). Screenshots come as fast as the
-# machine allows: a busy one takes fewer of them by the deadline, never a
-# longer wait.
+# machine allows, each out of step with the one before (see out_of_step): a
+# busy machine takes fewer of them by the deadline, never a longer wait.
 case_quarter_turns() {
     local deadline
     start_sway
@@ -52,8 +52,9 @@ case_quarter_turns() {
     start_wl_saver
     cursor_gone "$WL_PICTURE"
     : >"$E2E_TMP/signatures"
-    deadline=$(deadline_in 20)
+    deadline=$(deadline_in 30)
     while before_deadline "$deadline"; do
+        out_of_step "$(wc -l <"$E2E_TMP/signatures")"
         output_signature "$WL_PICTURE" >>"$E2E_TMP/signatures" || fail "the ring is gone: $(saver_errors)"
         [ "$(wc -l <"$E2E_TMP/signatures")" -ge 12 ] && grep -qx "$upright" "$E2E_TMP/signatures" && break
     done
@@ -105,7 +106,7 @@ case_virtual_keyboard() {
 case_move_on_other_output() {
     WL_OUTPUTS=2 start_sway
     pointer_set 0 0
-    store_speed 64
+    store_speed 6
     start_wl_saver
     [ "$WL_PICTURE" = HEADLESS-1 ] || fail "the picture is on $WL_PICTURE"
     wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
@@ -175,7 +176,7 @@ case_new_output_covered() {
 case_picture_follows_output() {
     WL_NO_INPUT=1 WL_OUTPUT_SIZE=2560x960 start_sway
     start_nested_sway
-    store_speed 64
+    store_speed 6
     as_user swaymsg focus output WL-1 >/dev/null
     WL_PICTURE_OUTPUT=WL-1 start_wl_saver
     wait_until 10 covered_everywhere || fail "not every output is covered: $(process_windows "$SAVER_PID")"
