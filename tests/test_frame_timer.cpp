@@ -78,6 +78,38 @@ TEST_F(FrameTimerTest, PausesWhileInactiveAndCountsAfreshOnReactivation)
     EXPECT_EQ(ticks, (std::vector<Tick> { { 1610, 1 } }));
 }
 
+// A due tick waits while the frame before is on its way, asking again as
+// often as the display says, and for one second at most; a display whose
+// word wakes the loop is not asked on a timer.
+TEST_F(FrameTimerTest, ADueTickWaitsForTheFrameBeforeForOneSecondAtMost)
+{
+    bool onItsWay = false;
+    static const struct {
+        std::uint32_t pollAt;
+        bool onItsWay;
+        std::optional<int> askAgainMs;
+        std::optional<int> next;
+    } polls[] = {
+        { 1060, false, 4, 60 }, // tick
+        { 1100, true, 4, 20 }, // not due: the frame on its way is no matter
+        { 1120, true, 4, 4 }, // due: waits
+        { 1150, true, std::nullopt, 970 }, // the display's word wakes the loop
+        { 1170, false, 4, 60 }, // shown: the tick, 50 ms late, counts from here
+        { 1230, true, 4, 4 },
+        { 2229, true, 4, 1 }, // the last millisecond of the wait
+        { 2230, true, 4, 60 }, // a second waited: the tick goes all the same
+    };
+    timer.setEnabled(true);
+    for (const auto& poll : polls) {
+        SCOPED_TRACE(poll.pollAt);
+        clock.time = poll.pollAt;
+        onItsWay = poll.onItsWay;
+        app.setFrameGate([&] { return !onItsWay; }, poll.askAgainMs);
+        EXPECT_EQ(timer.idle(), poll.next);
+    }
+    EXPECT_EQ(ticks, (std::vector<Tick> { { 1060, 1 }, { 1170, 1 }, { 2230, 17 } }));
+}
+
 TEST_F(FrameTimerTest, SurvivesTheClockWrappingAround)
 {
     clock.time = 0xFFFFFFF0u;

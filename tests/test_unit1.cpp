@@ -26,6 +26,7 @@ struct ScreenRecord {
     bool primaryFails = false;
     bool surfaceFails = false;
     int presentFailures = 0; // this many presents from now on lose the surfaces
+    bool frameOnItsWay = false;
     std::vector<std::string> log;
     std::vector<platform::Surface16> presented;
     FakeEvents events;
@@ -75,6 +76,8 @@ public:
         m_record.presented.push_back(surface);
         return true;
     }
+    bool frameMayGo() override { return !m_record.frameOnItsWay; }
+    std::optional<int> frameAskAgainMs() const override { return 4; }
     bool restore() override
     {
         m_record.log.push_back("restore");
@@ -399,6 +402,26 @@ TEST_F(SaverWindowTest, DestroyingTheWindowFinalisesTheDisplay)
     app.reset();
     EXPECT_EQ(std::vector<std::string>(screen.log.end() - 3, screen.log.end()),
               (std::vector<std::string> { "hide", "release", "destroyed" }));
+}
+
+// The frame timer's ticks wait for the screen's frame on its way only while
+// the display is up: a window destroyed with a frame on its way leaves no
+// question behind that would ask a screen that is gone.
+TEST_F(SaverWindowTest, TicksWaitForTheFrameOnItsWayOnlyWhileTheDisplayIsUp)
+{
+    create();
+    screen.frameOnItsWay = true;
+    EXPECT_TRUE(app->frameMayGo()) << "before the display is up";
+    show();
+    EXPECT_FALSE(app->frameMayGo());
+    EXPECT_EQ(app->frameAskAgainMs(), 4);
+    screen.frameOnItsWay = false;
+    EXPECT_TRUE(app->frameMayGo());
+    screen.frameOnItsWay = true;
+    screen.window->screenKeyDown(0);
+    app->destroyForms();
+    ASSERT_TRUE(screen.destroyed);
+    EXPECT_TRUE(app->frameMayGo()) << "after the window was destroyed";
 }
 
 // The real loop: what the display's set-up reports is dispatched before the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -145,6 +146,20 @@ public:
     void addIdleClient(IdleClient* client);
     void removeIdleClient(IdleClient* client);
 
+    // Whether a frame presented now would go out: false while the display
+    // still has the one before on its way to the screen. The display sets
+    // the question while it is initialised, with how soon it is worth
+    // asking again while the answer is no (nothing where the word that the
+    // frame is shown wakes the loop itself); without one, frames may always
+    // go.
+    void setFrameGate(std::function<bool()> frameMayGo, std::optional<int> askAgainMs)
+    {
+        m_frameGate = std::move(frameMayGo);
+        m_frameAskAgainMs = askAgainMs;
+    }
+    bool frameMayGo() const { return !m_frameGate || m_frameGate(); }
+    std::optional<int> frameAskAgainMs() const { return m_frameAskAgainMs; }
+
     // A toolkit's descriptor for the loop to wait on, from its connection
     // until it ends. The end signals' descriptor the loop watches itself:
     // an end signal closes the main window, as a close request would.
@@ -171,6 +186,8 @@ private:
     std::vector<std::unique_ptr<TForm>> m_forms;
     std::vector<IdleClient*> m_idleClients;
     std::vector<WatchedDescriptor*> m_watched;
+    std::function<bool()> m_frameGate;
+    std::optional<int> m_frameAskAgainMs;
     TForm* m_mainForm = nullptr;
     bool m_terminated = false;
     bool m_active = true;

@@ -1,5 +1,6 @@
 #include "platform/app/FrameTimer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform {
@@ -57,6 +58,11 @@ std::optional<int> TDXTimer::idle()
     std::uint32_t elapsed = now - m_last;
     if (elapsed < static_cast<std::uint32_t>(m_interval))
         return static_cast<int>(m_interval - elapsed);
+    const std::uint32_t waited = elapsed - static_cast<std::uint32_t>(m_interval);
+    if (Application && waited < static_cast<std::uint32_t>(FrameWaitMs) && !Application->frameMayGo()) {
+        const int left = static_cast<int>(FrameWaitMs - waited);
+        return std::min(left, Application->frameAskAgainMs().value_or(left));
+    }
     m_last = now;
     if (OnTimer)
         OnTimer(static_cast<int>(elapsed / static_cast<std::uint32_t>(m_interval)));

@@ -23,6 +23,13 @@ MillisecondClock& systemClock();
 // milliseconds after the previous tick, or after the timer started; time
 // lost beyond the interval is not made up by extra ticks. OnTimer receives
 // the number of whole intervals that have passed, at least 1.
+//
+// A tick presents a frame, and presenting waits for the vertical blank: a
+// tick that is due while the frame before is still on its way to the screen
+// (TApplication::frameMayGo) waits for it, for at most FrameWaitMs. Without
+// the wait a slow compositor would see only every second or third tick's
+// frame, and at a quarter turn a tick a picture that comes back every fourth
+// could stand still on the screen.
 class TDXTimer : public IdleClient {
 public:
     explicit TDXTimer(MillisecondClock& clock = systemClock());
@@ -37,6 +44,10 @@ public:
     void setEnabled(bool enabled);
 
     std::function<void(int lagCount)> OnTimer;
+
+    // The longest a due tick waits for the frame before: a compositor may
+    // hold a hidden window's frames back for good.
+    static constexpr int FrameWaitMs = 1000;
 
     std::optional<int> idle() override;
     void applicationActivated(bool active) override;

@@ -2,6 +2,7 @@
 
 #include "platform/display/DXImageList.h"
 #include "platform/display/DisplayMode.h"
+#include "platform/app/Application.h"
 #include "platform/app/Exception.h"
 #include "platform/display/FullScreenForm.h"
 
@@ -71,6 +72,8 @@ void TDXDraw::Initialize()
     }
     m_initialized = true;
     m_lost = false;
+    if (Application)
+        Application->setFrameGate([this] { return frameMayGo(); }, screen->frameAskAgainMs());
     if (OnInitialize)
         OnInitialize();
 }
@@ -82,6 +85,8 @@ void TDXDraw::Finalize()
     if (OnFinalize)
         OnFinalize();
     m_initialized = false;
+    if (Application)
+        Application->setFrameGate({}, std::nullopt);
     for (TDXImageList* list : m_imageLists)
         list->release();
     m_surface = Surface16();
@@ -104,6 +109,14 @@ void TDXDraw::Flip()
     }
     if (!screen->present(m_surface))
         m_lost = true;
+}
+
+bool TDXDraw::frameMayGo()
+{
+    Screen* screen = m_owner.screen();
+    // Lost surfaces are made again at the next present, which sends no
+    // frame of the old ones.
+    return !m_initialized || !screen || m_lost || screen->frameMayGo();
 }
 
 void TDXDraw::mouseMoved(int x, int y)

@@ -51,6 +51,11 @@ public:
     // shows black. Does nothing while the display is not initialised.
     void Flip();
 
+    // Whether a Flip now would send its frame: false while the frame before
+    // is still on its way to the screen. The application's frame timer
+    // asks it, while the display is initialised, before each tick.
+    bool frameMayGo();
+
 private:
     friend class FullScreenForm;
     friend class TDXImageList;

@@ -5,6 +5,7 @@
 #include "platform/display/Keys.h"
 #include "platform/gfx/Surface.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,12 @@ public:
     // Copies the drawing surface over the whole screen, stretched in each
     // direction. False if the screen's surfaces were lost.
     virtual bool present(const Surface16& surface) = 0;
+    // Whether a frame presented now would go out: false while the one
+    // presented before is still on its way to the screen.
+    virtual bool frameMayGo() = 0;
+    // How soon, while a frame is on its way, frameMayGo is worth asking
+    // again; nothing where the word that it is shown wakes the loop.
+    virtual std::optional<int> frameAskAgainMs() const = 0;
     // Makes the lost surfaces again. False if they are still lost.
     virtual bool restore() = 0;
     // Releases the surfaces and returns the window and the display to how

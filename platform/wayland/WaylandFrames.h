@@ -22,9 +22,9 @@ namespace platform::wayland {
 // alternate while the compositor releases each in time, a third covers one
 // it holds on to; each is redone only where it missed a change. The
 // compositor's frame callback is this platform's vertical blank: a frame is
-// committed only once the one before is on the screen, and a frame that
-// comes before then is not sent, so frames never queue up behind a slow
-// compositor.
+// committed only once the one before is on the screen (the frame timer's
+// tick waits for it), and a frame that comes before then all the same is
+// not sent, so frames never queue up behind a slow compositor.
 class Frames {
 public:
     explicit Frames(const Globals& globals)
@@ -51,6 +51,9 @@ public:
     // committed: a frame is still on its way, nothing changed, or no
     // buffer is free.
     bool present(wl_surface* surface, bool whole, const Surface16& frame);
+    // Whether a frame would go now: false while the one before is still on
+    // its way (its frame callback has not come).
+    bool frameMayGo() const { return m_onItsWay.free(); }
 
     // The surface the last frame went to is gone or replaced: its frame
     // callback will never come.

@@ -80,6 +80,9 @@ public:
     bool enterFullScreen(const DisplayMode& mode) override;
     SurfaceStatus makeSurfaces(int width, int height) override;
     bool present(const Surface16& surface) override;
+    bool frameMayGo() override { return m_frames.frameMayGo(); }
+    // The frame callback comes on the connection the loop waits on.
+    std::optional<int> frameAskAgainMs() const override { return std::nullopt; }
     bool restore() override;
     void releaseDisplay() override;
 

@@ -325,6 +325,12 @@ void Frames::release()
     m_onItsWay.forget();
 }
 
+bool Frames::frameMayGo()
+{
+    takeNotices();
+    return !made() || m_onItsWay.free();
+}
+
 void Frames::present(const Surface16& frame)
 {
     takeNotices();

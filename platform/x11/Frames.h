@@ -80,6 +80,9 @@ public:
     // Takes the notices of presents that came since the last frame, then
     // sends what changed since the last frame sent.
     void present(const Surface16& frame);
+    // Whether a frame would go now: false while the one before is still on
+    // its way. Reads the notices that came, without waiting.
+    bool frameMayGo();
 
     // A part of the window was exposed: its last frame is shown there again.
     void exposed(int x, int y, int width, int height);

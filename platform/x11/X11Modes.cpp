@@ -141,6 +141,11 @@ bool X11Screen::present(const Surface16& surface)
     return true;
 }
 
+bool X11Screen::frameMayGo()
+{
+    return !m_frames || m_frames->frameMayGo();
+}
+
 bool X11Screen::restore()
 {
     return makeSurfaces(m_windowArea.width, m_windowArea.height) == SurfaceStatus::Made;

@@ -65,6 +65,9 @@ public:
     bool enterFullScreen(const DisplayMode& mode) override;
     SurfaceStatus makeSurfaces(int width, int height) override;
     bool present(const Surface16& surface) override;
+    bool frameMayGo() override;
+    // The frames' notices are read at the ticks, and wake nothing.
+    std::optional<int> frameAskAgainMs() const override { return 4; }
     bool restore() override;
     void releaseDisplay() override;
 
