@@ -86,9 +86,12 @@ case_an_override_redirect_window_over_a_cover_is_covered_again_before_the_next_f
 
 # An override-redirect window mapped over the second monitor's cover while
 # the saver runs, and left there, as a notification stays a few seconds:
-# from the saver's next frame on, no pixel of it shows, in any of several
-# screenshots. A compositor paints what it shows in its own order, so the
-# stacking order alone does not tell.
+# once the screen shows the covers over it again, no pixel of it shows, in
+# any of several screenshots. A compositor paints what it shows in its own
+# order, so the stacking order alone does not tell; and it paints in its own
+# time, so the saver's next frame may reach the screen a frame of the
+# compositor's later on a busy machine (map-watch, above, checks the
+# stacking before the next frame).
 expect_override_window_never_shows() {
     local shot
     store_speed 6
@@ -101,11 +104,12 @@ expect_override_window_never_shows() {
     x11_probe override-window 1100 100 300 200 notice >/dev/null &
     E2E_PIDS+=($!)
     wait_for_window '^notice$' >/dev/null || fail "the override-redirect window did not appear"
-    wait_for_frames 2
+    wait_until 5 other_window_hidden "$E2E_TMP/notice.png" ||
+        fail "the covers did not come over the override-redirect window: $(desktop_in_view "$E2E_TMP/notice.png" "$OTHER_COLOUR")"
     for shot in 1 2 3 4 5; do
+        wait_for_frames 2
         screenshot "$E2E_TMP/notice.png"
         expect_no_desktop "$E2E_TMP/notice.png" "screenshot $shot with the window mapped" "$OTHER_COLOUR"
-        wait_for_frames 2
     done
     expect_saver_running "with the override-redirect window mapped"
     xdotool key Shift_L
@@ -124,6 +128,11 @@ case_an_override_redirect_window_that_stays_over_a_cover_never_shows_under_mutte
 case_an_override_redirect_window_that_stays_over_a_cover_never_shows_under_kwin() {
     start_kwin_x11
     expect_override_window_never_shows
+}
+
+other_window_hidden() {
+    screenshot "$1"
+    [ -z "$(desktop_in_view "$1" "$OTHER_COLOUR")" ]
 }
 
 active_window_is() {
