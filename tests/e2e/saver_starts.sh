@@ -288,12 +288,29 @@ leave_saver_mode_and_record() {
 # A record names the server it was made on: a new server on the same
 # display number, whose own desktop is 640x480, is never switched to the
 # dead one's 1024x768.
+# A display number from 200 up that no server holds.
+free_high_display() {
+    local number
+    for number in $(seq $((200 + $$ % 300)) 599) $(seq 200 599); do
+        if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
+            echo ":$number"
+            return 0
+        fi
+    done
+    fail "no free display number from 200 to 599"
+}
+
+# The new server must have the dead one's display number. Servers that pick
+# their own (-displayfd) take the lowest free one, so another test starting
+# its server between the two would take it: these two use one from 200 up.
 case_a_record_of_a_dead_server_is_never_put_back_on_a_new_one() {
-    start_xorg_dummy 1024x768 800x600 640x480
+    local display
+    display=$(free_high_display)
+    XORG_DISPLAY=$display start_xorg_dummy 1024x768 800x600 640x480
     leave_saver_mode_and_record
     kill -TERM "$XORG_PID"
     wait "$XORG_PID" 2>/dev/null || :
-    XORG_DISPLAY=$DISPLAY start_xorg_dummy 640x480 1024x768
+    XORG_DISPLAY=$display start_xorg_dummy 640x480 1024x768
     [ "$(monitor_mode)" = 640x480 ] || fail "the new server starts at $(monitor_mode)"
     run_dialog_once
     [ "$(monitor_mode)" = 640x480 ] || fail "the dead server's record switched the new one to $(monitor_mode)"
