@@ -27,9 +27,8 @@ MillisecondClock& systemClock();
 // A tick presents a frame, and presenting waits for the vertical blank: a
 // tick that is due while the frame before is still on its way to the screen
 // (TApplication::frameMayGo) waits for it, for at most FrameWaitMs. Without
-// the wait a slow compositor would see only every second or third tick's
-// frame, and at a quarter turn a tick a picture that comes back every fourth
-// could stand still on the screen.
+// the wait a slow compositor would show only every second or third tick's
+// frame.
 class TDXTimer : public IdleClient {
 public:
     explicit TDXTimer(MillisecondClock& clock = systemClock());

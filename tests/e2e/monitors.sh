@@ -51,7 +51,9 @@ expect_no_desktop() {
 wait_for_no_desktop() {
     wait_until "$2" no_desktop_now "$1"
 }
+# Whether a screenshot now shows no pixel of the desktop's colour, or of the
+# colour given second, on any monitor.
 no_desktop_now() {
     screenshot "$1"
-    [ -z "$(desktop_in_view "$1")" ]
+    [ -z "$(desktop_in_view "$1" "${2:-}")" ]
 }

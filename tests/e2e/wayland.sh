@@ -360,16 +360,6 @@ output_signature() {
     convert "$E2E_TMP/signature.png" -crop "$(output_geometry "$1")" +repage -format '%#\n' info:
 }
 
-# Before shot n of a series at speed 64, where the picture comes back every
-# fourth tick: waits 0, 1, 2 or 3 of the saver's ticks (60 ms), in turn.
-# grim's shot waits for the compositor's next frame, so a series of shots
-# keeps in step with the saver's frames, and one whose round takes about
-# four ticks (a busy machine, a scaled output) would see the same picture
-# every time.
-out_of_step() {
-    sleep "$(awk -v n="$1" 'BEGIN { printf "%.2f", (n % 4) * 0.06 }')"
-}
-
 # Waits until the picture on the given output has changed twice, the
 # desktop never showing through: the saver has drawn a frame after
 # everything sent to it before this call, since the loop reads what came

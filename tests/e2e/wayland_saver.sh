@@ -32,6 +32,16 @@ case_native_without_gl() {
     expect_no_saver_errors
 }
 
+# Before shot n of a series at speed 64, where the picture comes back every
+# fourth tick: waits 0, 1, 2 or 3 of the saver's ticks (60 ms), in turn.
+# grim's shot waits for the compositor's next frame, so a series of shots
+# keeps in step with the saver's frames, and one whose round takes about
+# four ticks (a busy machine, a scaled output) would see the same picture
+# every time.
+out_of_step() {
+    sleep "$(awk -v n="$1" 'BEGIN { printf "%.2f", (n % 4) * 0.06 }')"
+}
+
 # At speed 64 every tick is a quarter turn: the output shows at most the four
 # quarter-turn orientations of the upright picture, and the upright one
 # among them. The pictures are told apart by every pixel, so sway's cursor

@@ -104,7 +104,7 @@ expect_override_window_never_shows() {
     x11_probe override-window 1100 100 300 200 notice >/dev/null &
     E2E_PIDS+=($!)
     wait_for_window '^notice$' >/dev/null || fail "the override-redirect window did not appear"
-    wait_until 5 other_window_hidden "$E2E_TMP/notice.png" ||
+    wait_until 5 no_desktop_now "$E2E_TMP/notice.png" "$OTHER_COLOUR" ||
         fail "the covers did not come over the override-redirect window: $(desktop_in_view "$E2E_TMP/notice.png" "$OTHER_COLOUR")"
     for shot in 1 2 3 4 5; do
         wait_for_frames 2
@@ -128,11 +128,6 @@ case_an_override_redirect_window_that_stays_over_a_cover_never_shows_under_mutte
 case_an_override_redirect_window_that_stays_over_a_cover_never_shows_under_kwin() {
     start_kwin_x11
     expect_override_window_never_shows
-}
-
-other_window_hidden() {
-    screenshot "$1"
-    [ -z "$(desktop_in_view "$1" "$OTHER_COLOUR")" ]
 }
 
 active_window_is() {
